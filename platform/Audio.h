@@ -1,0 +1,116 @@
+#pragma once
+// Audio model: sources, voices and a global pause. The model decides what is playing, so a game
+// plays the same with or without a sound device; an output back end only mirrors it.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Object.h"
+
+namespace platform {
+
+struct AudioClip {
+    std::string name;
+    bool empty() const { return name.empty(); }
+    friend bool operator==(const AudioClip&, const AudioClip&) = default;
+};
+
+struct AudioEvent {
+    enum class Kind { Play, OneShot, Stop, EndLoop };
+    Kind kind;
+    std::string clip;
+    bool music = false;
+    double time = 0;  // unscaled seconds since start
+};
+const char* toString(AudioEvent::Kind kind);
+
+// Player volumes and switches the player sets in the settings.
+struct AudioMix {
+    float music = 0.7f;
+    float effects = 1.0f;
+    bool muted = false;
+};
+
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    // PCM of a clip, -1..1, interleaved when stereo; given once at start-up.
+    virtual void addClip(const std::string& name, const std::vector<float>& samples, int sampleRate, int channels) = 0;
+    virtual void start(std::uint64_t voice, const std::string& clip, bool loop, float volume, bool music) = 0;
+    virtual void stop(std::uint64_t voice) = 0;
+    // The looping voice stops at the end of its current pass.
+    virtual void endLoop(std::uint64_t voice) = 0;
+    virtual void setPaused(bool paused) = 0;
+    virtual void setMix(const AudioMix& mix) = 0;
+};
+
+class Audio {
+public:
+    void setOutput(AudioOutput* output);
+    void registerClip(const std::string& name, double seconds) { lengths_[name] = seconds; }
+    double clipLength(const std::string& name) const;
+
+    // The global pause holds every voice where it is.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
+    void setMix(const AudioMix& mix);
+    const AudioMix& mix() const { return mix_; }
+
+    std::uint64_t startVoice(const AudioClip& clip, bool loop, float volume, bool music);
+    void stopVoice(std::uint64_t voice);
+    void endLoop(std::uint64_t voice);
+    bool playing(std::uint64_t voice) const;
+    void stopAll();
+
+    // Advances the voices by real time, as a sound device would.
+    void advance(float unscaledDt);
+    void setClock(double unscaledTime) { clock_ = unscaledTime; }
+
+    // Everything started or stopped since the last call, for tests and tools.
+    std::vector<AudioEvent> takeEvents();
+    const std::vector<AudioEvent>& events() const { return events_; }
+
+private:
+    struct Voice {
+        std::string clip;
+        bool loop;
+        double position = 0;
+        double length;
+    };
+    void record(AudioEvent::Kind kind, const std::string& clip, bool music);
+
+    AudioOutput* output_ = nullptr;
+    std::unordered_map<std::string, double> lengths_;
+    std::unordered_map<std::uint64_t, Voice> voices_;
+    std::uint64_t nextVoice_ = 1;
+    bool paused_ = false;
+    AudioMix mix_;
+    double clock_ = 0;
+    std::vector<AudioEvent> events_;
+};
+
+class AudioSource : public ComponentOf<AudioSource, AudioSource> {
+public:
+    AudioSource() = default;
+    AudioSource(const AudioSource& other);
+    AudioSource& operator=(const AudioSource&) = delete;
+    ~AudioSource() override;
+
+    AudioClip clip;
+    bool loop = false;
+    float volume = 1;
+    bool music = false;  // plays on the music volume
+
+    void play();
+    void stop();
+    bool isPlaying() const;
+    // Switching looping off lets the current pass finish.
+    void setLoop(bool on);
+    void playOneShot(const AudioClip& clip, float volumeScale = 1);
+
+private:
+    std::uint64_t voice_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,140 @@
+#include "platform/Engine.h"
+
+#include <algorithm>
+
+#include "platform/Animation.h"
+#include "platform/Behaviour.h"
+#include "platform/ParticleSystem.h"
+#include "platform/Physics.h"
+#include "platform/UiInput.h"
+#include "platform/Widgets.h"
+
+namespace platform {
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)),
+      random_(config_.seed),
+      prefs_(std::make_unique<Prefs>(config_.prefsDir.empty() ? Prefs::defaultDir() : config_.prefsDir)),
+      sprites_(config_.assetDir) {}
+
+Engine::~Engine() {
+    scene_.reset();
+    physics_.reset();
+}
+
+void Engine::addScene(std::string name, SceneBuilder build) {
+    sceneNames_.push_back(std::move(name));
+    builders_.push_back(std::move(build));
+}
+
+bool Engine::loadScene(const std::string& name) {
+    auto it = std::find(sceneNames_.begin(), sceneNames_.end(), name);
+    return it != sceneNames_.end() && loadScene(static_cast<int>(it - sceneNames_.begin()));
+}
+
+bool Engine::loadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(builders_.size())) return false;
+    pendingIndex_ = buildIndex;
+    return true;
+}
+
+void Engine::applyPendingLoad() {
+    if (pendingIndex_ < 0) return;
+    const int index = pendingIndex_;
+    pendingIndex_ = -1;
+    audio_.stopAll();
+    scene_.reset();
+    physics_.reset();
+    particles_.takeContacts();
+    activeIndex_ = index;
+    scene_ = std::make_unique<Scene>(*this, sceneNames_[static_cast<std::size_t>(index)]);
+    physics_ = std::make_unique<PhysicsWorld>(*scene_);
+    builders_[static_cast<std::size_t>(index)](*scene_);
+}
+
+void Engine::frame(float realDt) {
+    applyPendingLoad();
+    // 1. Clocks.
+    time_.unscaledDeltaTime = realDt;
+    time_.deltaTime = realDt * time_.timeScale;
+    time_.unscaledTime += realDt;
+    time_.time += time_.deltaTime;
+    ++time_.frameCount;
+    audio_.setClock(time_.unscaledTime);
+    if (!scene_) return;
+    // 2. This frame's touches, and the buttons they press.
+    input_.beginFrame();
+    UiInput::handle(*scene_, input_, device_.screenSize());
+    // 3. Objects made or switched on last frame are created before physics sees them.
+    createPending();
+    // 4. Physics and particles in game time; their contacts wait for the hooks.
+    physics_->advance(time_.deltaTime);
+    particles_.advance(*scene_, *physics_, time_.deltaTime);
+    // 5. Contact hooks, then frame hooks, then routines whose wait has ended.
+    deliverContacts();
+    runFrameHooks();
+    scene_->routines().resumeDue();
+    scene_->runDelayed();
+    // 6. Animation, fades and sound follow what the behaviours decided.
+    animate();
+    audio_.advance(realDt);
+    // 7. Everything destroyed this frame goes at one point.
+    scene_->routines().collect();
+    scene_->sweep();
+}
+
+void Engine::deliverContacts() {
+    auto deliver = [](GameObject* self, GameObject* other, bool particle) {
+        if (!self || !other || !self->activeInHierarchy()) return;
+        for (const auto& component : self->components()) {
+            auto* b = dynamic_cast<Behaviour*>(component.get());
+            if (!b || !b->enabled() || !b->created()) continue;
+            if (particle) b->onParticleContact(*other);
+            else b->onContact(*other);
+            if (!self->activeInHierarchy()) return;
+        }
+    };
+    for (auto& [a, b] : physics_->takeContacts()) {
+        deliver(a.get(), b.get(), false);
+        deliver(b.get(), a.get(), false);
+    }
+    for (auto& [emitter, hit] : particles_.takeContacts()) deliver(emitter.get(), hit.get(), true);
+}
+
+void Engine::createPending() {
+    auto& behaviours = scene_->list<Behaviour>();
+    const std::size_t count = behaviours.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Behaviour* b = behaviours[i];
+        if (b->created_ || !b->isActiveAndEnabled()) continue;
+        b->created_ = true;
+        b->onCreate();
+    }
+}
+
+void Engine::runFrameHooks() {
+    auto& behaviours = scene_->list<Behaviour>();
+    // Behaviours added during this pass start in the next frame; one switched on earlier in
+    // the pass is created just before its first frame hook.
+    const std::size_t count = behaviours.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Behaviour* b = behaviours[i];
+        if (!b->isActiveAndEnabled()) continue;
+        if (!b->created_) {
+            b->created_ = true;
+            b->onCreate();
+            if (!b->isActiveAndEnabled()) continue;
+        }
+        b->onFrame();
+    }
+}
+
+void Engine::animate() {
+    const float dt = time_.deltaTime;
+    for (AnimationPlayer* player : scene_->list<AnimationPlayer>())
+        if (player->object().activeInHierarchy()) player->advance(dt);
+    for (Label* label : scene_->list<Label>()) label->advanceFade(dt);
+    for (Image* image : scene_->list<Image>()) image->advanceFade(dt);
+}
+
+}  // namespace platform

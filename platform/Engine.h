@@ -1,0 +1,86 @@
+#pragma once
+// The engine: the active scene, the frame loop and the services every behaviour reaches.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Audio.h"
+#include "platform/Device.h"
+#include "platform/Input.h"
+#include "platform/ParticleSystem.h"
+#include "platform/Prefs.h"
+#include "platform/Random.h"
+#include "platform/Render.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+
+namespace platform {
+
+class PhysicsWorld;
+
+struct EngineConfig {
+    std::uint64_t seed = 1;
+    std::filesystem::path prefsDir;  // empty: Prefs::defaultDir()
+    std::string assetDir;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Input& input() { return input_; }
+    Random& random() { return random_; }
+    Prefs& prefs() { return *prefs_; }
+    Audio& audio() { return audio_; }
+    Device& device() { return device_; }
+    Sprites& sprites() { return sprites_; }
+    std::uint64_t seed() const { return config_.seed; }
+
+    // Scenes in build order. Loading is carried out at the start of the next frame; it ends every
+    // object and routine of the old scene. The time scale and static fields survive it.
+    using SceneBuilder = std::function<void(Scene&)>;
+    void addScene(std::string name, SceneBuilder build);
+    const std::vector<std::string>& sceneNames() const { return sceneNames_; }
+    bool loadScene(const std::string& name);
+    bool loadScene(int buildIndex);
+    int activeSceneIndex() const { return activeIndex_; }
+    bool hasScene() const { return scene_ != nullptr; }
+    Scene& scene() { return *scene_; }
+    PhysicsWorld& physics() { return *physics_; }
+
+    // One frame of `realDt` seconds: contacts, creation and frame hooks, routines, animation.
+    void frame(float realDt);
+
+private:
+    void applyPendingLoad();
+    void createPending();
+    void deliverContacts();
+    void runFrameHooks();
+    void animate();
+
+    EngineConfig config_;
+    Time time_;
+    Input input_;
+    Random random_;
+    std::unique_ptr<Prefs> prefs_;
+    Audio audio_;
+    Device device_;
+    Sprites sprites_;
+    std::vector<std::string> sceneNames_;
+    std::vector<SceneBuilder> builders_;
+    int activeIndex_ = -1;
+    int pendingIndex_ = -1;
+    ParticleSystem particles_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<Scene> scene_;
+};
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+#pragma once
+// Touches. Back ends, replays and tools feed raw finger events; each frame turns them into phases.
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace platform {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+const char* toString(TouchPhase phase);
+
+struct Touch {
+    int id = 0;
+    Vec2 position;  // screen pixels from the top-left corner of the game's viewport
+    TouchPhase phase = TouchPhase::Began;
+};
+
+struct FingerEvent {
+    enum class Kind { Down, Move, Up, Cancel };
+    Kind kind;
+    int id;
+    Vec2 position;
+};
+
+class Input {
+public:
+    void feed(const FingerEvent& event) { pending_.push_back(event); }
+    void fingerDown(int id, Vec2 p) { feed({FingerEvent::Kind::Down, id, p}); }
+    void fingerMove(int id, Vec2 p) { feed({FingerEvent::Kind::Move, id, p}); }
+    void fingerUp(int id, Vec2 p) { feed({FingerEvent::Kind::Up, id, p}); }
+    void fingerCancel(int id) { feed({FingerEvent::Kind::Cancel, id, {}}); }
+    // Fingers still down get cancelled, as when the window loses focus.
+    void cancelAll();
+
+    // Called by the frame loop at the start of each frame.
+    void beginFrame();
+
+    int touchCount() const { return static_cast<int>(touches_.size()); }
+    const Touch& touch(int index) const { return touches_[static_cast<std::size_t>(index)]; }
+    const std::vector<Touch>& touches() const { return touches_; }
+    // The first finger's position (or the last one's once lifted) and whether it is down.
+    Vec2 pointerPosition() const { return pointer_; }
+    bool pointerHeld() const { return pointerHeld_; }
+
+private:
+    struct Finger {
+        int id;
+        Vec2 position;
+        TouchPhase phase;
+        bool upPending = false;
+    };
+    std::vector<FingerEvent> pending_;
+    std::vector<Finger> fingers_;
+    std::vector<Touch> touches_;
+    Vec2 pointer_;
+    bool pointerHeld_ = false;
+};
+
+}  // namespace platform

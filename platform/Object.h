@@ -1,0 +1,188 @@
+#pragma once
+// Scene objects, components and the handles that refer to them.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace platform {
+
+class Scene;
+class Engine;
+class GameObject;
+
+// A handle to a scene object. It resolves to nullptr once the object has been destroyed,
+// so holders never dangle; every use re-checks it.
+class ObjectRef {
+public:
+    ObjectRef() = default;
+    ObjectRef(std::nullptr_t) {}
+    ObjectRef(const GameObject* object);  // NOLINT: handles are made from objects everywhere
+
+    GameObject* get() const;
+    GameObject* operator->() const { return get(); }
+    GameObject& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    std::uint64_t serial() const { return serial_; }
+    friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.serial_ == b.serial_; }
+
+private:
+    friend class Scene;
+    Scene* scene_ = nullptr;
+    std::uint32_t slot_ = 0;
+    std::uint64_t serial_ = 0;
+};
+
+// Maps the objects of a copied tree to their copies, so references inside the tree follow the copy.
+class RefRemap {
+public:
+    void add(const GameObject& original, GameObject& copy);
+    ObjectRef operator()(const ObjectRef& ref) const;
+
+private:
+    std::unordered_map<std::uint64_t, GameObject*> map_;
+};
+
+class Component {
+public:
+    virtual ~Component() = default;
+    Component() = default;
+    Component(const Component&) = default;
+    Component& operator=(const Component&) = default;
+
+    GameObject& object() const { return *owner_; }
+    Scene& scene() const;
+    Engine& engine() const;
+
+    // Renderers show, colliders collide, behaviours run only while enabled (and their object is active).
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on) { enabled_ = on; }
+
+    // A copy for a copied object; behaviours carry their public fields only.
+    virtual std::unique_ptr<Component> clone() const = 0;
+    virtual void remapRefs(const RefRemap&) {}
+    // Puts the component into the scene's per-system list.
+    virtual void registerIn(Scene&) {}
+
+private:
+    friend class GameObject;
+    GameObject* owner_ = nullptr;
+    bool enabled_ = true;
+};
+
+// A component copied with its whole state, listed in the scene under `Registry`.
+template <class Derived, class Registry = void>
+class ComponentOf : public Component {
+public:
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    void registerIn(Scene& scene) override;
+};
+
+// A handle to a component of a scene object, resolved through the object's handle.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(const T* component) : object_(component ? &component->object() : nullptr) {}
+    T* get() const;
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    ObjectRef& object() { return object_; }
+    const ObjectRef& object() const { return object_; }
+
+private:
+    ObjectRef object_;
+};
+
+class GameObject {
+public:
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag);
+
+    bool activeSelf() const { return active_; }
+    // An object under an inactive parent is inactive.
+    bool activeInHierarchy() const;
+    void setActive(bool active);
+    bool destroyed() const { return destroyed_; }
+
+    // Transform. Positions are world units; rotation is degrees counter-clockwise about z.
+    Vec3 position() const;
+    void setPosition(Vec3 world);
+    Vec3 localPosition() const { return localPosition_; }
+    void setLocalPosition(Vec3 local);
+    float rotation() const;
+    float localRotation() const { return localRotation_; }
+    void setLocalRotation(float degrees);
+    Vec3 localScale() const { return localScale_; }
+    void setLocalScale(Vec3 scale) { localScale_ = scale; }
+    // World scale on x and y, the product of the scales up the hierarchy.
+    Vec2 lossyScale() const;
+
+    GameObject* parent() const { return parent_; }
+    void setParent(GameObject* parent, bool keepWorldPosition = false);
+    std::size_t childCount() const { return children_.size(); }
+    GameObject* child(std::size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
+    GameObject* findChild(std::string_view name) const;
+    const std::vector<GameObject*>& children() const { return children_; }
+
+    template <class T, class... Args>
+    T& add(Args&&... args) {
+        return static_cast<T&>(attach(std::make_unique<T>(std::forward<Args>(args)...)));
+    }
+    template <class T>
+    T* get() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    Scene& scene() const { return *scene_; }
+    // Never reused within a run: a stable identity for tools and replays.
+    std::uint64_t serial() const { return serial_; }
+    // Bumped by every direct position change, so physics knows a script moved the object.
+    std::uint32_t transformVersion() const { return transformVersion_; }
+
+private:
+    friend class Scene;
+    friend class ObjectRef;
+    GameObject(Scene& scene, std::uint32_t slot, std::uint64_t serial, std::string name);
+    Component& attach(std::unique_ptr<Component> component);
+    void touchTransform();
+
+    Scene* scene_;
+    std::uint32_t slot_;
+    std::uint64_t serial_;
+    std::string name_;
+    std::string tag_;
+    bool active_ = true;
+    bool destroyed_ = false;
+    Vec3 localPosition_{};
+    float localRotation_ = 0;
+    Vec3 localScale_{1, 1, 1};
+    std::uint32_t transformVersion_ = 0;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* Ref<T>::get() const {
+    GameObject* o = object_.get();
+    return o ? o->template get<T>() : nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+// The run's one seeded generator: the same seed and input give the same game.
+#include <cstdint>
+
+#include "platform/Math.h"
+
+namespace platform {
+
+class Random {
+public:
+    explicit Random(std::uint64_t seed = 1) { reseed(seed); }
+    void reseed(std::uint64_t seed);
+    std::uint64_t next();
+    // Uniform in the closed range [lo, hi].
+    int range(int lo, int hi);
+    float range(float lo, float hi);
+    // A colour with hue, saturation and value each drawn from their closed ranges; alpha 1.
+    Color hsv(float hueMin, float hueMax, float satMin, float satMax, float valMin, float valMax);
+
+private:
+    std::uint64_t s_[4];
+};
+
+}  // namespace platform

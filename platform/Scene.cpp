@@ -1,0 +1,178 @@
+#include "platform/Scene.h"
+
+#include <algorithm>
+
+#include "platform/Behaviour.h"
+#include "platform/Animation.h"
+#include "platform/Engine.h"
+#include "platform/Physics.h"
+#include "platform/Render.h"
+
+namespace platform {
+
+Scene::Scene(Engine& engine, std::string name)
+    : engine_(engine), name_(std::move(name)), scheduler_(engine.time()) {}
+
+Scene::~Scene() = default;
+
+GameObject& Scene::create(std::string name, GameObject* parent) {
+    std::uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    slots_[slot].object.reset(new GameObject(*this, slot, nextSerial_++, std::move(name)));
+    ++liveCount_;
+    GameObject& o = *slots_[slot].object;
+    if (parent) o.setParent(parent);
+    return o;
+}
+
+GameObject* Scene::resolve(std::uint32_t slot, std::uint64_t serial) const {
+    if (slot >= slots_.size()) return nullptr;
+    GameObject* o = slots_[slot].object.get();
+    return o && o->serial_ == serial && !o->destroyed_ ? o : nullptr;
+}
+
+GameObject& Scene::copyTree(const GameObject& original, GameObject* parent, RefRemap& remap,
+                            std::vector<GameObject*>& made) {
+    GameObject& c = create(original.name(), parent);
+    c.active_ = original.active_;
+    c.localPosition_ = original.localPosition_;
+    c.localRotation_ = original.localRotation_;
+    c.localScale_ = original.localScale_;
+    c.setTag(original.tag());
+    remap.add(original, c);
+    made.push_back(&c);
+    for (const auto& component : original.components()) c.attach(component->clone());
+    for (const GameObject* child : original.children()) copyTree(*child, &c, remap, made);
+    return c;
+}
+
+GameObject& Scene::copy(const GameObject& original, GameObject* parent) {
+    RefRemap remap;
+    std::vector<GameObject*> made;
+    GameObject& root = copyTree(original, parent, remap, made);
+    for (GameObject* o : made)
+        for (const auto& component : o->components()) component->remapRefs(remap);
+    return root;
+}
+
+GameObject& Scene::instantiate(const GameObject& objectTemplate, GameObject* parent) {
+    GameObject& o = copy(objectTemplate, parent);
+    o.setActive(true);
+    return o;
+}
+
+void Scene::markDestroyed(GameObject& object) {
+    if (object.destroyed_) return;
+    for (GameObject* c : object.children_) markDestroyed(*c);
+    for (const auto& component : object.components_)
+        if (auto* b = dynamic_cast<Behaviour*>(component.get())) scheduler_.stopOwnedBy(b);
+    object.destroyed_ = true;
+    --liveCount_;
+    destroyedObjects_.push_back(&object);
+}
+
+void Scene::destroy(GameObject& object) { markDestroyed(object); }
+
+void Scene::destroy(GameObject& object, float seconds) {
+    delayed_.push_back({ObjectRef(&object), engine_.time().time + seconds, engine_.time().frameCount, {}});
+}
+
+void Scene::callLater(ObjectRef target, std::function<void()> call, float seconds) {
+    delayed_.push_back({target, engine_.time().time + seconds, engine_.time().frameCount, std::move(call)});
+}
+
+void Scene::runDelayed() {
+    const double now = engine_.time().time + 1e-6;
+    const std::uint64_t frame = engine_.time().frameCount;
+    // Calls may schedule more calls; only those already due when the pass began run now.
+    std::vector<Delayed> due;
+    std::erase_if(delayed_, [&](Delayed& d) {
+        if (!d.target) return true;
+        if (d.at > now && !(d.at <= now && d.frame < frame)) return false;
+        due.push_back(std::move(d));
+        return true;
+    });
+    for (Delayed& d : due) {
+        GameObject* target = d.target.get();
+        if (!target) continue;
+        if (d.call) d.call();
+        else markDestroyed(*target);
+    }
+}
+
+std::vector<GameObject*> Scene::findWithTag(std::string_view tag) const {
+    std::vector<GameObject*> found;
+    auto it = byTag_.find(std::string(tag));
+    if (it == byTag_.end()) return found;
+    found.reserve(it->second.size());
+    for (GameObject* o : it->second)
+        if (o->activeInHierarchy()) found.push_back(o);
+    return found;
+}
+
+GameObject* Scene::find(std::string_view name) const {
+    for (const Slot& s : slots_)
+        if (s.object && !s.object->destroyed_ && s.object->name_ == name) return s.object.get();
+    return nullptr;
+}
+
+void Scene::retag(GameObject& object, const std::string& oldTag) {
+    if (!oldTag.empty()) std::erase(byTag_[oldTag], &object);
+    if (!object.tag().empty()) byTag_[object.tag()].push_back(&object);
+}
+
+void Scene::activeChanged(GameObject& object) {
+    if (object.activeInHierarchy()) {
+        auto enableUnder = [](auto& self, GameObject& o) -> void {
+            if (!o.activeSelf()) return;
+            for (const auto& component : o.components()) {
+                if (auto* player = dynamic_cast<AnimationPlayer*>(component.get()); player && player->playDefaultOnEnable)
+                    player->playDefault();
+                else if (auto* b = dynamic_cast<Behaviour*>(component.get()); b && b->created() && b->enabled())
+                    b->onEnable();
+            }
+            for (GameObject* c : o.children()) self(self, *c);
+        };
+        enableUnder(enableUnder, object);
+        return;
+    }
+    // Switching an object off ends the routines of every behaviour beneath it.
+    auto stopUnder = [this](auto& self, GameObject& o) -> void {
+        for (const auto& component : o.components())
+            if (auto* b = dynamic_cast<Behaviour*>(component.get())) scheduler_.stopOwnedBy(b);
+        for (GameObject* c : o.children()) self(self, *c);
+    };
+    if (scheduler_.count() > 0) stopUnder(stopUnder, object);
+}
+
+Camera* Scene::mainCamera() const {
+    const auto& cameras = list<Camera>();
+    for (Camera* c : cameras)
+        if (c->object().activeInHierarchy()) return c;
+    return cameras.empty() ? nullptr : cameras.front();
+}
+
+void Scene::sweep() {
+    if (destroyedObjects_.empty()) return;
+    // Bodies go first: the physics engine points at the colliders freed below.
+    engine_.physics().dropDestroyed();
+    for (auto& [key, list] : lists_) list->dropDestroyed();
+    for (GameObject* o : destroyedObjects_) {
+        if (!o->tag_.empty()) std::erase(byTag_[o->tag_], o);
+        if (o->parent_ && !o->parent_->destroyed_) std::erase(o->parent_->children_, o);
+    }
+    for (GameObject* o : destroyedObjects_) {
+        const std::uint32_t slot = o->slot_;
+        slots_[slot].object.reset();
+        freeSlots_.push_back(slot);
+    }
+    destroyedObjects_.clear();
+}
+
+}  // namespace platform

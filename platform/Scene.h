@@ -1,0 +1,120 @@
+#pragma once
+// A scene: its objects, their per-system component lists, timed routines and delayed calls.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/Routine.h"
+
+namespace platform {
+
+class Engine;
+class Camera;
+
+class Scene {
+public:
+    Scene(Engine& engine, std::string name);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    Engine& engine() const { return engine_; }
+    const std::string& name() const { return name_; }
+
+    GameObject& create(std::string name, GameObject* parent = nullptr);
+    // Copies `original` with its children: components with their state, behaviours with their
+    // public fields; references inside the copied tree point into the copy. The copy keeps the
+    // original's active flags.
+    GameObject& copy(const GameObject& original, GameObject* parent = nullptr);
+    // Copies an object template (kept inactive in the scene) as a new, active object.
+    GameObject& instantiate(const GameObject& objectTemplate, GameObject* parent = nullptr);
+
+    // Destroyed objects vanish from every handle, search and hook at once and are freed at the
+    // end of the frame; their routines end with them.
+    void destroy(GameObject& object);
+    void destroy(GameObject& object, float seconds);
+
+    // Active objects with the tag, in the order they were created (a copy comes after its original).
+    std::vector<GameObject*> findWithTag(std::string_view tag) const;
+    // The first object with this name, active or not.
+    GameObject* find(std::string_view name) const;
+    GameObject* resolve(std::uint32_t slot, std::uint64_t serial) const;
+    std::size_t objectCount() const { return liveCount_; }
+
+    // The components of one kind, in the order they were added.
+    template <class T>
+    std::vector<T*>& list() {
+        auto& l = lists_[typeKey<T>()];
+        if (!l) l = std::make_unique<List<T>>();
+        return static_cast<List<T>&>(*l).items;
+    }
+    template <class T>
+    const std::vector<T*>& list() const {
+        return const_cast<Scene*>(this)->list<T>();
+    }
+
+    Scheduler& routines() { return scheduler_; }
+    void callLater(ObjectRef target, std::function<void()> call, float seconds);
+    Camera* mainCamera() const;
+
+    // Frame-loop hooks.
+    void runDelayed();
+    void sweep();
+    void retag(GameObject& object, const std::string& oldTag);
+    void activeChanged(GameObject& object);
+
+private:
+    struct Slot {
+        std::unique_ptr<GameObject> object;
+    };
+    struct Delayed {
+        ObjectRef target;
+        double at;
+        std::uint64_t frame;
+        std::function<void()> call;  // empty: destroy the target
+    };
+    struct ListBase {
+        virtual ~ListBase() = default;
+        virtual void dropDestroyed() = 0;
+    };
+    template <class T>
+    struct List : ListBase {
+        std::vector<T*> items;
+        void dropDestroyed() override {
+            std::erase_if(items, [](T* c) { return c->object().destroyed(); });
+        }
+    };
+    template <class T>
+    static std::size_t typeKey() {
+        static const std::size_t key = nextTypeKey_++;
+        return key;
+    }
+    GameObject& copyTree(const GameObject& original, GameObject* parent, RefRemap& remap,
+                         std::vector<GameObject*>& made);
+    void markDestroyed(GameObject& object);
+
+    Engine& engine_;
+    std::string name_;
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::uint64_t nextSerial_ = 1;
+    std::size_t liveCount_ = 0;
+    std::vector<GameObject*> destroyedObjects_;
+    std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
+    std::unordered_map<std::size_t, std::unique_ptr<ListBase>> lists_;
+    std::vector<Delayed> delayed_;
+    Scheduler scheduler_;
+    static inline std::size_t nextTypeKey_ = 0;
+};
+
+template <class Derived, class Registry>
+void ComponentOf<Derived, Registry>::registerIn(Scene& scene) {
+    if constexpr (!std::is_void_v<Registry>) scene.list<Registry>().push_back(static_cast<Registry*>(static_cast<Derived*>(this)));
+}
+
+}  // namespace platform

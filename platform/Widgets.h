@@ -1,0 +1,94 @@
+#pragma once
+// User-interface widgets, laid out on a canvas of 1080 x 1920 layout units over the game's
+// viewport (origin bottom-left, y up).
+#include <functional>
+#include <string>
+
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace platform {
+
+inline constexpr Vec2 kCanvasSize{1080, 1920};
+
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;  // bottom-left corner and size
+    bool contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    Vec2 center() const { return {x + width / 2, y + height / 2}; }
+};
+
+class RectTransform : public ComponentOf<RectTransform> {
+public:
+    Vec2 anchor{0.5f, 0.5f};     // point of the parent's rect, 0..1 on each axis
+    Vec2 pivot{0.5f, 0.5f};      // point of this rect placed at the anchor
+    Vec2 anchoredPosition{0, 0}; // offset from the anchor in layout units
+    Vec2 size{100, 100};
+
+    // The rect on the canvas: inside the nearest parent with a rect, or the whole canvas.
+    Rect canvasRect() const;
+};
+
+// Alpha fades that do not touch a widget's colour.
+class Fadeable {
+public:
+    float renderAlpha() const { return alpha_; }
+    void setRenderAlpha(float alpha) { alpha_ = from_ = target_ = alpha; fadeLeft_ = 0; }
+    void crossFadeAlpha(float target, float seconds);
+    void advanceFade(float dt);
+
+private:
+    float alpha_ = 1, from_ = 1, target_ = 1, fadeLength_ = 0, fadeLeft_ = 0;
+};
+
+class Label : public ComponentOf<Label, Label>, public Fadeable {
+public:
+    enum class Align { Left, Center, Right };
+    std::string text;
+    float fontSize = 64;  // layout units
+    Color color = Color::white();
+    Align align = Align::Center;
+    bool bold = true;
+    Color outline{0, 0, 0, 0.6f};
+    float outlineWidth = 3;
+    std::string font;  // empty: the default font
+};
+
+class Image : public ComponentOf<Image, Image>, public Fadeable {
+public:
+    std::string sprite;  // empty: a plain rounded panel in `color`
+    Color color = Color::white();
+    float cornerRadius = 24;
+};
+
+class Slider : public ComponentOf<Slider, Slider> {
+public:
+    float minValue = 0;
+    float maxValue = 1;
+    float value() const { return value_; }
+    void setValue(float v) { value_ = v < minValue ? minValue : (v > maxValue ? maxValue : v); }
+    Color fill{1, 1, 1, 1};
+    Color background{0, 0, 0, 0.5f};
+
+private:
+    float value_ = 0;
+};
+
+class Button : public ComponentOf<Button, Button> {
+public:
+    std::string id;  // the name tools press it by ("pause", "revive", ...)
+    bool interactable = true;
+    std::function<void()> onClick;
+    Color normal = Color::white();
+    Color pressedTint{0.75f, 0.75f, 0.75f, 1};
+    Color disabledTint{0.5f, 0.5f, 0.5f, 0.6f};
+    bool pressed() const { return pressedBy_ >= 0; }
+
+    // Presses the button as a tap on it would; false when it cannot be pressed now.
+    bool click();
+
+private:
+    friend class UiInput;
+    int pressedBy_ = -1;
+};
+
+}  // namespace platform

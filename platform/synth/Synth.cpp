@@ -1,0 +1,501 @@
+#include "platform/synth/Synth.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <tuple>
+#include <stdexcept>
+
+namespace platform::synth {
+
+double Pcm::seconds() const { return sampleRate > 0 ? static_cast<double>(frames()) / sampleRate : 0.0; }
+
+Pcm silenceFrames(std::size_t frames, int sampleRate, int channels) {
+    Pcm pcm;
+    pcm.sampleRate = sampleRate;
+    pcm.channels = channels;
+    pcm.samples.assign(frames * static_cast<std::size_t>(channels), 0.0f);
+    return pcm;
+}
+
+Pcm silence(double seconds, int sampleRate, int channels) {
+    return silenceFrames(static_cast<std::size_t>(std::llround(std::max(0.0, seconds) * sampleRate)), sampleRate,
+                         channels);
+}
+
+double midiToHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
+
+double expDecay(double t, double timeTo60dB) { return std::exp(-6.907755 * t / timeTo60dB); }
+
+double snapToLoop(double hz, double loopSeconds) {
+    return std::max(1.0, std::round(hz * loopSeconds)) / loopSeconds;
+}
+
+std::uint64_t Rng::nextU64() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+double Rng::uniform() { return static_cast<double>(nextU64() >> 11) * 0x1.0p-53; }
+
+namespace {
+
+// std::floor is a library call on baseline x86-64; this inlines, and the oscillators call it per sample.
+double floorOf(double x) {
+    const auto truncated = static_cast<double>(static_cast<long long>(x));
+    return truncated > x ? truncated - 1.0 : truncated;
+}
+
+double wrap01(double x) { return x - floorOf(x); }
+
+}  // namespace
+
+float sineCycle(double phase) {
+    // A table with linear interpolation: errors under 3e-7, and far cheaper than std::sin.
+    constexpr int kSize = 4096;
+    static const std::vector<float> table = [] {
+        std::vector<float> t(kSize + 1);
+        for (int i = 0; i <= kSize; ++i) t[i] = static_cast<float>(std::sin(kTwoPi * i / kSize));
+        return t;
+    }();
+    const double position = wrap01(phase) * kSize;
+    const auto index = static_cast<int>(position);
+    const auto fraction = static_cast<float>(position - index);
+    return table[index] + fraction * (table[index + 1] - table[index]);
+}
+
+namespace {
+
+// The correction that turns a naive step into a band-limited one, for phase t at step size dt.
+double polyBlep(double t, double dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+double Oscillator::advance(double hz) {
+    const double before = phase_;
+    phase_ = wrap01(phase_ + hz / rate_);
+    return before;
+}
+
+float Oscillator::sine(double hz) { return sineCycle(advance(hz)); }
+
+float Oscillator::triangle(double hz) {
+    const double u = wrap01(advance(hz) + 0.25);  // starts at zero, rising, like the sine
+    return static_cast<float>(1.0 - 4.0 * std::abs(u - 0.5));
+}
+
+float Oscillator::saw(double hz) {
+    const double dt = std::min(0.5, hz / rate_);
+    const double u = wrap01(advance(hz) + 0.5);  // starts at zero
+    return static_cast<float>(2.0 * u - 1.0 - polyBlep(u, dt));
+}
+
+float Oscillator::pulse(double hz, double width) {
+    const double dt = std::min(0.5, hz / rate_);
+    const double t = advance(hz);
+    double v = t < width ? 1.0 : -1.0;
+    v += polyBlep(t, dt) - polyBlep(wrap01(t + 1.0 - width), dt);
+    return static_cast<float>(v - (2.0 * width - 1.0));  // without the duty cycle's DC offset
+}
+
+ExpGlide::ExpGlide(double from, double to, double seconds, int sampleRate)
+    : value_(from), to_(to), remaining_(std::max(1L, std::lround(seconds * sampleRate))) {
+    ratio_ = std::pow(to / from, 1.0 / static_cast<double>(remaining_));
+}
+
+double ExpGlide::next() {
+    const double v = value_;
+    if (remaining_ > 0) {
+        value_ *= ratio_;
+        if (--remaining_ == 0) value_ = to_;
+    }
+    return v;
+}
+
+Envelope::Envelope(const AdsrShape& shape, double gateSeconds, int sampleRate)
+    : shape_(shape),
+      attackFrames_(std::max(1L, std::lround(shape.attack * sampleRate))),
+      gateFrames_(std::lround(gateSeconds * sampleRate)),
+      decayCoef_(std::exp(-6.907755 / (std::max(1e-4, shape.decay) * sampleRate))),
+      releaseCoef_(std::exp(-6.907755 / (std::max(1e-4, shape.release) * sampleRate))) {}
+
+float Envelope::next() {
+    if (frame_ < gateFrames_) {
+        if (frame_ < attackFrames_) level_ = static_cast<double>(frame_ + 1) / attackFrames_;
+        else level_ = shape_.sustain + (level_ - shape_.sustain) * decayCoef_;
+    } else {
+        level_ *= releaseCoef_;
+    }
+    ++frame_;
+    return static_cast<float>(level_);
+}
+
+void OnePoleLowPass::setCutoff(double hz) {
+    hz = std::clamp(hz, 1.0, 0.49 * rate_);
+    coef_ = static_cast<float>(1.0 - std::exp(-kTwoPi * hz / rate_));
+}
+
+void StateVariableFilter::set(double cutoffHz, double q) {
+    cutoffHz = std::clamp(cutoffHz, 5.0, 0.45 * rate_);
+    g_ = std::tan(kPi * cutoffHz / rate_);
+    k_ = 1.0 / std::max(0.05, q);
+    a1_ = 1.0 / (1.0 + g_ * (g_ + k_));
+    a2_ = g_ * a1_;
+    a3_ = g_ * a2_;
+}
+
+StateVariableFilter::Output StateVariableFilter::process(float x) {
+    const double v3 = x - ic2_;
+    const double v1 = a1_ * ic1_ + a2_ * v3;
+    const double v2 = ic2_ + a2_ * ic1_ + a3_ * v3;
+    ic1_ = 2.0 * v1 - ic1_;
+    ic2_ = 2.0 * v2 - ic2_;
+    return {static_cast<float>(v2), static_cast<float>(v1), static_cast<float>(x - k_ * v1 - v2)};
+}
+
+Pcm pluck(double hz, double seconds, double brightness, double timeTo60dB, std::uint64_t seed, int sampleRate) {
+    // The loop delays by its buffer, half a sample in the averaging filter and `fraction` in the
+    // all-pass, which together make one period; the all-pass keeps high notes in tune.
+    const double loopDelay = sampleRate / hz - 0.5;
+    const auto length = static_cast<std::size_t>(std::max(2.0, std::floor(loopDelay - 0.1)));
+    const double fraction = loopDelay - static_cast<double>(length);
+    const double allPass = (1.0 - fraction) / (1.0 + fraction);
+    const double lossPerPeriod = std::exp(-6.907755 / (timeTo60dB * hz));
+
+    std::vector<double> line(length);
+    Rng rng(seed);
+    double smooth = 0.0, mean = 0.0;
+    const double keep = std::clamp(brightness, 0.05, 1.0);
+    for (double& v : line) {
+        smooth += keep * (rng.bipolar() - smooth);
+        v = smooth;
+        mean += v;
+    }
+    mean /= static_cast<double>(length);
+    for (double& v : line) v -= mean;  // no DC left ringing in the string
+
+    Pcm pcm = silence(seconds, sampleRate);
+    double previous = 0.0, apIn = 0.0, apOut = 0.0;
+    std::size_t at = 0;
+    for (float& out : pcm.samples) {
+        const double x = line[at];
+        out = static_cast<float>(x);
+        const double averaged = 0.5 * (x + previous) * lossPerPeriod;
+        previous = x;
+        apOut = allPass * averaged + apIn - allPass * apOut;
+        apIn = averaged;
+        line[at] = apOut;
+        if (++at == length) at = 0;
+    }
+    return pcm;
+}
+
+namespace {
+
+// How much of each source channel goes into each destination channel.
+struct ChannelMatrix { float m[2][2] = {{0, 0}, {0, 0}}; };
+
+ChannelMatrix channelMatrix(const Pcm& dst, const Pcm& src, float gain, float pan) {
+    ChannelMatrix out;
+    if (dst.channels == 1) {
+        out.m[0][0] = out.m[0][1] = src.channels == 1 ? gain : 0.5f * gain;
+    } else if (src.channels == 1) {
+        const double angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0) * kPi / 4.0;
+        out.m[0][0] = gain * static_cast<float>(std::cos(angle));
+        out.m[1][0] = gain * static_cast<float>(std::sin(angle));
+    } else {
+        out.m[0][0] = out.m[1][1] = gain;
+    }
+    return out;
+}
+
+template <int DstChannels, int SrcChannels>
+void addRun(float* dst, const float* src, std::size_t frames, const ChannelMatrix& mix) {
+    const ChannelMatrix m = mix;  // a local copy, so writes through dst cannot alias it
+    for (std::size_t i = 0; i < frames; ++i, dst += DstChannels, src += SrcChannels)
+        for (int c = 0; c < DstChannels; ++c) {
+            float v = m.m[c][0] * src[0];
+            if constexpr (SrcChannels == 2) v += m.m[c][1] * src[1];
+            dst[c] += v;
+        }
+}
+
+// Adds `frames` source frames from `from` into the destination at `to`, converting the layout.
+void addFrames(Pcm& dst, std::size_t to, const Pcm& src, std::size_t from, std::size_t frames, const ChannelMatrix& mix) {
+    float* d = dst.samples.data() + to * dst.channels;
+    const float* s = src.samples.data() + from * src.channels;
+    if (dst.channels == 1) {
+        if (src.channels == 1) addRun<1, 1>(d, s, frames, mix);
+        else addRun<1, 2>(d, s, frames, mix);
+    } else {
+        if (src.channels == 1) addRun<2, 1>(d, s, frames, mix);
+        else addRun<2, 2>(d, s, frames, mix);
+    }
+}
+
+}  // namespace
+
+void mixInto(Pcm& dst, const Pcm& src, double atSeconds, float gain, float pan) {
+    const auto start = static_cast<std::size_t>(std::llround(std::max(0.0, atSeconds) * dst.sampleRate));
+    const std::size_t needed = start + src.frames();
+    if (needed > dst.frames()) dst.samples.resize(needed * dst.channels, 0.0f);
+    addFrames(dst, start, src, 0, src.frames(), channelMatrix(dst, src, gain, pan));
+}
+
+void mixWrapped(Pcm& dst, const Pcm& src, std::size_t atFrame, float gain, float pan) {
+    const std::size_t frames = dst.frames();
+    if (frames == 0) return;
+    const ChannelMatrix mix = channelMatrix(dst, src, gain, pan);
+    std::size_t to = atFrame % frames;
+    for (std::size_t from = 0; from < src.frames();) {
+        const std::size_t run = std::min(src.frames() - from, frames - to);
+        addFrames(dst, to, src, from, run, mix);
+        from += run;
+        to = 0;
+    }
+}
+
+void applyGain(Pcm& pcm, float gain) {
+    for (float& s : pcm.samples) s *= gain;
+}
+
+namespace {
+
+// Half-cosine ramp 0..1: no corner at either end, so fades never click.
+float smoothRamp(double u) { return static_cast<float>(0.5 - 0.5 * std::cos(kPi * std::clamp(u, 0.0, 1.0))); }
+
+}  // namespace
+
+void fadeIn(Pcm& pcm, double seconds) {
+    const auto n = std::min(pcm.frames(), static_cast<std::size_t>(seconds * pcm.sampleRate));
+    for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < pcm.channels; ++c) pcm.samples[i * pcm.channels + c] *= smoothRamp(double(i) / n);
+}
+
+void fadeOut(Pcm& pcm, double seconds) {
+    const std::size_t frames = pcm.frames();
+    const auto n = std::min(frames, static_cast<std::size_t>(seconds * pcm.sampleRate));
+    for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < pcm.channels; ++c)
+            pcm.samples[(frames - 1 - i) * pcm.channels + c] *= smoothRamp(double(i) / n);
+}
+
+float rms(const Pcm& pcm) {
+    if (pcm.samples.empty()) return 0.0f;
+    double sum = 0.0;
+    for (float s : pcm.samples) sum += double(s) * s;
+    return static_cast<float>(std::sqrt(sum / static_cast<double>(pcm.samples.size())));
+}
+
+float peak(const Pcm& pcm) {
+    float p = 0.0f;
+    for (float s : pcm.samples) p = std::max(p, std::abs(s));
+    return p;
+}
+
+float loudness(const Pcm& pcm, double windowSeconds) {
+    const std::size_t frames = pcm.frames();
+    if (frames == 0) return 0.0f;
+    // Energy in 10 ms blocks, then the loudest run of blocks: the window moves on a 10 ms hop.
+    const std::size_t block = std::max<std::size_t>(1, pcm.sampleRate / 100);
+    const auto blocksPerWindow = static_cast<std::size_t>(std::max(1L, std::lround(windowSeconds * 100.0)));
+    std::vector<OnePoleHighPass> weighting(pcm.channels, OnePoleHighPass(150.0, pcm.sampleRate));
+    std::vector<double> blocks;
+    blocks.reserve(frames / block + 1);
+    for (std::size_t start = 0; start < frames; start += block) {
+        double energy = 0.0;
+        const std::size_t end = std::min(frames, start + block);
+        for (int c = 0; c < pcm.channels; ++c)
+            for (std::size_t i = start; i < end; ++i) {
+                const double y = weighting[c].process(pcm.samples[i * pcm.channels + c]);
+                energy += y * y;
+            }
+        blocks.push_back(energy / pcm.channels);
+    }
+    const std::size_t span = std::min(blocksPerWindow, blocks.size());
+    double window = 0.0;
+    for (std::size_t i = 0; i < span; ++i) window += blocks[i];
+    double loudest = window;
+    for (std::size_t i = span; i < blocks.size(); ++i) {
+        window += blocks[i] - blocks[i - span];
+        loudest = std::max(loudest, window);
+    }
+    const std::size_t windowFrames = std::min(frames, span * block);
+    return static_cast<float>(std::sqrt(std::max(0.0, loudest) / static_cast<double>(windowFrames)));
+}
+
+void normalise(Pcm& pcm, float targetLoudness, float peakCeiling, double windowSeconds) {
+    const float level = loudness(pcm, windowSeconds);
+    const float top = peak(pcm);
+    if (level <= 0.0f || top <= 0.0f) return;
+    // Above twice the ceiling the knee would flatten the sound into a square: settle for less.
+    const float gain = std::min(targetLoudness / level, 2.0f * peakCeiling / top);
+    const float knee = 0.6f * peakCeiling;
+    const float room = peakCeiling - knee;
+    for (float& s : pcm.samples) {
+        const float y = s * gain;
+        const float magnitude = std::abs(y);
+        s = magnitude <= knee ? y : std::copysign(knee + room * std::tanh((magnitude - knee) / room), y);
+    }
+}
+
+float softClip(float x) {
+    if (x >= 3.0f) return 1.0f;
+    if (x <= -3.0f) return -1.0f;
+    return x * (27.0f + x * x) / (27.0f + 9.0f * x * x);
+}
+
+void softClip(Pcm& pcm, float drive) {
+    for (float& s : pcm.samples) s = softClip(s * drive);
+}
+
+void pingPongEchoLoop(Pcm& stereo, double delaySeconds, float feedback, float wet) {
+    const std::size_t frames = stereo.frames();
+    const auto delay = static_cast<std::size_t>(std::max(1L, std::lround(delaySeconds * stereo.sampleRate)));
+    if (stereo.channels != 2 || frames == 0) return;
+    std::vector<float> left(delay, 0.0f), right(delay, 0.0f);
+    OnePoleLowPass darken(3500.0, stereo.sampleRate);  // each repeat duller, like a real room
+    std::size_t at = 0;
+    auto pass = [&](bool write) {
+        for (std::size_t i = 0; i < frames; ++i) {
+            float* frame = &stereo.samples[i * 2];
+            const float outLeft = left[at], outRight = right[at];
+            left[at] = darken.process(0.5f * (frame[0] + frame[1]) + feedback * outRight);
+            right[at] = feedback * outLeft;
+            if (write) {
+                frame[0] += wet * outLeft;
+                frame[1] += wet * outRight;
+            }
+            if (++at == delay) at = 0;
+        }
+    };
+    pass(false);  // the first pass only fills the delay lines with the loop's own tail
+    pass(true);
+}
+
+std::vector<std::int16_t> toInt16(const Pcm& pcm, int outputChannels) {
+    const std::size_t frames = pcm.frames();
+    std::vector<std::int16_t> out(frames * outputChannels);
+    auto convert = [](float x) {
+        return static_cast<std::int16_t>(std::lround(std::clamp(x, -1.0f, 1.0f) * 32767.0f));
+    };
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float* s = &pcm.samples[i * pcm.channels];
+        const float left = s[0];
+        const float right = pcm.channels > 1 ? s[1] : s[0];
+        if (outputChannels == 1) {
+            out[i] = convert(pcm.channels > 1 ? 0.5f * (left + right) : left);
+        } else {
+            out[i * 2] = convert(left);
+            out[i * 2 + 1] = convert(right);
+        }
+    }
+    return out;
+}
+
+void writeWav(const Pcm& pcm, const std::string& path) {
+    const std::vector<std::int16_t> data = toInt16(pcm, pcm.channels);
+    const auto dataBytes = static_cast<std::uint32_t>(data.size() * 2);
+    std::string bytes;
+    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) bytes.push_back(char((v >> (8 * i)) & 0xFF)); };
+    auto put16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) bytes.push_back(char((v >> (8 * i)) & 0xFF)); };
+    bytes += "RIFF";
+    put32(36 + dataBytes);
+    bytes += "WAVEfmt ";
+    put32(16);
+    put16(1);  // integer PCM
+    put16(static_cast<std::uint16_t>(pcm.channels));
+    put32(static_cast<std::uint32_t>(pcm.sampleRate));
+    put32(static_cast<std::uint32_t>(pcm.sampleRate * pcm.channels * 2));
+    put16(static_cast<std::uint16_t>(pcm.channels * 2));
+    put16(16);
+    bytes += "data";
+    put32(dataBytes);
+    for (std::int16_t s : data) put16(static_cast<std::uint16_t>(s));
+
+    std::ofstream file(path, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+std::size_t LoopTiming::frames() const {
+    return static_cast<std::size_t>(std::llround(bars * beatsPerBar * secondsPerBeat() * sampleRate));
+}
+
+std::size_t LoopTiming::frameAtBeat(double beat) const {
+    return static_cast<std::size_t>(std::llround(beat * secondsPerBeat() * sampleRate));
+}
+
+void renderTrack(const LoopTiming& timing, const Track& track, Pcm& loop) {
+    // Instruments are pure, and a loop repeats its notes a lot: render each distinct one once.
+    std::map<std::tuple<int, double, float>, Pcm> voices;
+    for (const Note& note : track.notes) {
+        auto [it, added] = voices.try_emplace({note.midi, note.beats, note.velocity});
+        if (added)
+            it->second = track.instrument(midiToHz(note.midi), note.beats * timing.secondsPerBeat(), note.velocity,
+                                          timing.sampleRate);
+        mixWrapped(loop, it->second, timing.frameAtBeat(note.beat), track.gain, track.pan);
+    }
+}
+
+namespace {
+
+int parseNoteName(std::string_view token) {
+    static constexpr int kSemitones[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+    auto fail = [&] { throw std::invalid_argument("bad note '" + std::string(token) + "'"); };
+    if (token.size() < 2 || token[0] < 'A' || token[0] > 'G') fail();
+    int semitone = kSemitones[token[0] - 'A'];
+    std::size_t at = 1;
+    if (token[at] == '#') ++semitone, ++at;
+    else if (token[at] == 'b') --semitone, ++at;
+    if (at + 1 != token.size() || token[at] < '0' || token[at] > '9') fail();
+    return 12 * (token[at] - '0' + 1) + semitone;
+}
+
+}  // namespace
+
+std::vector<Note> parseNotes(std::string_view pattern, double stepBeats, int hitMidi) {
+    std::vector<Note> notes;
+    bool holding = false;  // whether "-" may extend the last note
+    double beat = 0.0;
+    std::size_t at = 0;
+    while (at < pattern.size()) {
+        if (pattern[at] == ' ' || pattern[at] == '\n' || pattern[at] == '\t') {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < pattern.size() && pattern[end] != ' ' && pattern[end] != '\n' && pattern[end] != '\t') ++end;
+        const std::string_view token = pattern.substr(at, end - at);
+        at = end;
+        if (token == "|") continue;
+        if (token == "-") {
+            if (!holding) throw std::invalid_argument("'-' with no note to hold");
+            notes.back().beats += stepBeats;
+        } else if (token == ".") {
+            holding = false;
+        } else if (token == "x" || token == "X") {
+            notes.push_back({beat, stepBeats, hitMidi, token == "X" ? 1.0f : 0.55f});
+            holding = true;
+        } else {
+            notes.push_back({beat, stepBeats, parseNoteName(token), 1.0f});
+            holding = true;
+        }
+        beat += stepBeats;
+    }
+    return notes;
+}
+
+}  // namespace platform::synth

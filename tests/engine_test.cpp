@@ -1,0 +1,260 @@
+// The engine's rules that every behaviour relies on.
+#include <gtest/gtest.h>
+
+#include "game/Platform.h"
+#include "tests/TestEngine.h"
+
+namespace swarm {
+namespace {
+
+using test::TestEngine;
+
+// Records what the engine calls, in order.
+struct Probe : BehaviourOf<Probe> {
+    int publicCount = 0;
+    ObjectRef self;
+    ObjectRef child;
+    ObjectRef outside;
+    template <class S, class V>
+    static void publicFields(S& s, V&& v) {
+        v("publicCount", s.publicCount); v("self", s.self); v("child", s.child); v("outside", s.outside);
+    }
+    int privateCount = 0;
+    std::vector<std::string>* log = nullptr;
+
+    void onCreate() override { note("create"); }
+    void onFrame() override { note("frame"); }
+    void onContact(GameObject& other) override { note("contact:" + other.name()); }
+    void note(const std::string& what) {
+        if (log) log->push_back(object().name() + ":" + what);
+    }
+
+    // Counts the frames until a wait ends.
+    Routine waitThenMark(double seconds, std::uint64_t* endedAtFrame) {
+        co_await Wait{seconds};
+        *endedAtFrame = time().frameCount;
+    }
+    Routine forever(int* ticks) {
+        for (;;) {
+            co_await NextFrame{};
+            ++*ticks;
+        }
+    }
+};
+
+struct EngineTest : ::testing::Test {
+    TestEngine t;
+    std::vector<std::string> log;
+    void SetUp() override {
+        t.engine.addScene("empty", [](Scene& s) {
+            auto& cam = s.create("Camera");
+            cam.add<Camera>().orthographicSize = 5;
+            cam.setPosition({0, 0, -10});
+        });
+        t.engine.loadScene("empty");
+        t.frames(1);
+    }
+    Probe& probe(const std::string& name) {
+        auto& p = t.scene().create(name).add<Probe>();
+        p.log = &log;
+        return p;
+    }
+};
+
+TEST_F(EngineTest, WaitsEndAfterTheirGameTimeWhateverTheTimeScale) {
+    struct Case { float timeScale; double wait; std::uint64_t frames; };
+    // At 60 frames per second: 0.1 s is 6 frames of game time at scale 1, 12 at 0.5;
+    // a wait shorter than a frame lasts until the next frame.
+    const Case cases[] = {{1.0f, 0.1, 6}, {0.5f, 0.1, 12}, {1.1f, 0.1, 6}, {1.0f, 0.0001, 1}, {1.0f, 0, 1}};
+    for (const Case& c : cases) {
+        t.engine.time().timeScale = c.timeScale;
+        Probe& p = probe("waiter");
+        std::uint64_t endedAt = 0;
+        const std::uint64_t start = t.engine.time().frameCount;
+        p.startRoutine(p.waitThenMark(c.wait, &endedAt));
+        t.frames(40);
+        EXPECT_EQ(endedAt - start, c.frames) << "scale " << c.timeScale << " wait " << c.wait;
+    }
+    t.engine.time().timeScale = 0;
+    Probe& paused = probe("paused");
+    std::uint64_t endedAt = 0;
+    paused.startRoutine(paused.waitThenMark(0.1, &endedAt));
+    t.frames(100);
+    EXPECT_EQ(endedAt, 0u) << "no game time passes at scale 0";
+    t.engine.time().timeScale = 1;
+}
+
+TEST_F(EngineTest, RoutinesEndWhenTheirObjectIsSwitchedOffOrDestroyed) {
+    for (bool destroy : {false, true}) {
+        GameObject& parent = t.scene().create("parent");
+        auto& p = t.scene().create("child", &parent).add<Probe>();
+        int ticks = 0;
+        t.frames(1);
+        const RoutineHandle h = p.startRoutine(p.forever(&ticks));
+        t.frames(3);
+        EXPECT_EQ(ticks, 3);
+        if (destroy) t.scene().destroy(parent);
+        else parent.setActive(false);
+        t.frames(3);
+        EXPECT_EQ(ticks, 3) << (destroy ? "destroyed" : "switched off");
+        if (!destroy) {
+            EXPECT_FALSE(p.isRunning(h));
+            parent.setActive(true);
+            t.frames(2);
+            EXPECT_EQ(ticks, 3) << "a stopped routine does not come back";
+        }
+    }
+}
+
+TEST_F(EngineTest, ContactHooksComeBeforeFrameHooksAndCreationBeforeTheFirstFrame) {
+    auto body = [&](const std::string& name, float x) -> Probe& {
+        Probe& p = probe(name);
+        p.object().setPosition({x, 0, 0});
+        auto& rb = p.object().add<RigidBody>();
+        rb.gravityScale = 0;
+        p.object().add<CircleCollider>().radius = 0.5f;
+        return p;
+    };
+    body("a", 0);
+    body("b", 0.6f);
+    t.frames(1);
+    // Created before physics sees them, so their first overlap reaches them in their first frame.
+    const std::vector<std::string> first{"a:create", "b:create", "a:contact:b", "b:contact:a", "a:frame", "b:frame"};
+    EXPECT_EQ(log, first);
+    log.clear();
+    t.frames(1);
+    const std::vector<std::string> second{"a:frame", "b:frame"};
+    EXPECT_EQ(log, second) << "a contact is reported once, when it begins";
+}
+
+TEST_F(EngineTest, CopiesCarryPublicFieldsResetPrivateOnesAndFollowTheirOwnTree) {
+    GameObject& other = t.scene().create("other");
+    GameObject& root = t.scene().create("root");
+    GameObject& kid = t.scene().create("kid", &root);
+    kid.setLocalPosition({1, 2, 0});
+    auto& sprite = kid.add<SpriteRenderer>();
+    sprite.color = {0.5f, 0.25f, 1, 1};
+    Probe& p = root.add<Probe>();
+    p.publicCount = 5;
+    p.privateCount = 9;
+    p.self = &root;
+    p.child = &kid;
+    p.outside = &other;
+
+    GameObject& copy = t.scene().copy(root);
+    auto* q = copy.get<Probe>();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->publicCount, 5);
+    EXPECT_EQ(q->privateCount, 0);
+    EXPECT_EQ(q->self.get(), &copy);
+    ASSERT_EQ(copy.childCount(), 1u);
+    EXPECT_EQ(q->child.get(), copy.child(0));
+    EXPECT_EQ(q->outside.get(), &other) << "references out of the tree stay";
+    EXPECT_EQ(copy.child(0)->localPosition(), kid.localPosition());
+    EXPECT_EQ(copy.child(0)->get<SpriteRenderer>()->color, sprite.color);
+    EXPECT_NE(copy.serial(), root.serial());
+}
+
+TEST_F(EngineTest, TagSearchKeepsCreationOrderAndSkipsInactiveAndDestroyed) {
+    GameObject& holder = t.scene().create("holder");
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 5; ++i) {
+        made.push_back(&t.scene().create("s" + std::to_string(i), i == 3 ? &holder : nullptr));
+        made.back()->setTag("spider");
+    }
+    made[1]->setActive(false);
+    holder.setActive(false);
+    t.scene().destroy(*made[4]);
+    const auto found = t.scene().findWithTag("spider");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], made[0]);
+    EXPECT_EQ(found[1], made[2]);
+    EXPECT_FALSE(ObjectRef(made[4])) << "a destroyed object vanishes from handles at once";
+}
+
+TEST_F(EngineTest, RayTestHitsTheColliderDrawnOnTop) {
+    auto disc = [&](const std::string& name, Vec3 at, int order) -> GameObject& {
+        GameObject& o = t.scene().create(name);
+        o.setPosition(at);
+        o.add<CircleCollider>().radius = 0.5f;
+        auto& sr = o.add<SpriteRenderer>();
+        sr.sprite = "sprites/bubble.svg";
+        sr.sortingOrder = order;
+        return o;
+    };
+    disc("low", {0, 0, 0}, 1);
+    GameObject& high = disc("high", {0.3f, 0, 0}, 5);
+    disc("later", {-0.3f, 0, 0}, 1);
+    Camera* cam = t.scene().mainCamera();
+    const Vec2 screen = t.engine.device().screenSize();
+    RayHit hit = t.engine.physics().raycast(cam->worldToScreen({0, 0, 0}, screen));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.object, &high);
+    EXPECT_NEAR(hit.point.x, 0, 1e-4);
+    high.get<CircleCollider>()->setEnabled(false);
+    hit = t.engine.physics().raycast(cam->worldToScreen({0, 0, 0}, screen));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.object->name(), "later") << "equal orders: the later object is drawn on top";
+    EXPECT_FALSE(t.engine.physics().raycast(cam->worldToScreen({2, 2, 0}, screen)));
+}
+
+TEST_F(EngineTest, PhysicsStepsAtAFixedRateOfGameTime) {
+    // A falling body lands on the same path whether frames come at 60 or 144 Hz.
+    auto dropAfter = [&](float hz) {
+        GameObject& o = t.scene().create("faller");
+        o.setPosition({0, 0, 0});
+        o.add<RigidBody>();
+        o.add<CircleCollider>();
+        for (int i = 0; i < static_cast<int>(hz); ++i) t.engine.frame(1.0f / hz);
+        const float y = o.position().y;
+        t.scene().destroy(o);
+        return y;
+    };
+    const float at60 = dropAfter(60);
+    const float at144 = dropAfter(144);
+    EXPECT_LT(at60, -3.0f);
+    EXPECT_NEAR(at60, at144, 0.25f);
+}
+
+TEST(InputTest, TouchesGoThroughTheirPhases) {
+    Input input;
+    input.fingerDown(3, {10, 10});
+    input.beginFrame();
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.touch(0).phase, TouchPhase::Began);
+    input.beginFrame();
+    EXPECT_EQ(input.touch(0).phase, TouchPhase::Stationary);
+    input.fingerMove(3, {12, 10});
+    input.beginFrame();
+    EXPECT_EQ(input.touch(0).phase, TouchPhase::Moved);
+    input.fingerUp(3, {12, 10});
+    input.beginFrame();
+    EXPECT_EQ(input.touch(0).phase, TouchPhase::Ended);
+    input.beginFrame();
+    EXPECT_EQ(input.touchCount(), 0);
+    // Down and up between two frames: the beginning is still seen, the end a frame later.
+    input.fingerDown(4, {1, 1});
+    input.fingerUp(4, {1, 1});
+    input.beginFrame();
+    EXPECT_EQ(input.touch(0).phase, TouchPhase::Began);
+    input.beginFrame();
+    EXPECT_EQ(input.touch(0).phase, TouchPhase::Ended);
+}
+
+TEST(RandomTest, SameSeedSameDrawsAndClosedRanges) {
+    Random a(42), b(42);
+    bool sawLo = false, sawHi = false;
+    for (int i = 0; i < 2000; ++i) {
+        const int x = a.range(-2, 1);
+        EXPECT_EQ(x, b.range(-2, 1));
+        EXPECT_GE(x, -2);
+        EXPECT_LE(x, 1);
+        sawLo |= x == -2;
+        sawHi |= x == 1;
+    }
+    EXPECT_TRUE(sawLo && sawHi);
+    EXPECT_EQ(a.range(5, 5), 5);
+}
+
+}  // namespace
+}  // namespace swarm
