@@ -26,22 +26,22 @@ struct LegPose {
     float swingDeg;
 };
 
-// Both leg sprites curl their tip upwards; a front leg uses its own side's sprite, a back leg
+// Both leg sprites curl their tip upwards. A front leg uses its own side's sprite, a back leg
 // the other side's turned half a turn, so front tips curl forward and back tips backward.
-constexpr Part leftLeg(int i, const LegPose& pose) {
-    constexpr std::array<const char*, 4> names = {"LegL1", "LegL2", "LegL3", "LegL4"};
-    const bool front = i < 2;
-    const float spread = pose.spreadDeg[i];
-    return {names[i], front ? kLegLeft : kLegRight, -pose.hipX, kHipY[i],
-            front ? -spread : 180.0f - spread, pose.scale, kLegOrder, pose.swingDeg};
-}
-
 constexpr Part rightLeg(int i, const LegPose& pose) {
     constexpr std::array<const char*, 4> names = {"LegR1", "LegR2", "LegR3", "LegR4"};
     const bool front = i < 2;
     const float spread = pose.spreadDeg[i];
     return {names[i], front ? kLegRight : kLegLeft, pose.hipX, kHipY[i],
             front ? spread : 180.0f + spread, pose.scale, kLegOrder, pose.swingDeg};
+}
+
+// The mirror image of the right leg: the other sprite, the other side, the opposite turn.
+constexpr Part leftLeg(int i, const LegPose& pose) {
+    constexpr std::array<const char*, 4> names = {"LegL1", "LegL2", "LegL3", "LegL4"};
+    const Part right = rightLeg(i, pose);
+    return {names[i], i < 2 ? kLegLeft : kLegRight, -right.x, right.y,
+            -right.rotationDeg, right.scale, right.order, right.swingDeg};
 }
 
 constexpr LegPose kWalking = {{48, 16, -16, -46}, 0.095f, 1.0f, 16};
