@@ -258,3 +258,69 @@ TEST(RandomTest, SameSeedSameDrawsAndClosedRanges) {
 
 }  // namespace
 }  // namespace swarm
+
+namespace swarm {
+namespace {
+
+TEST(SceneLoadTest, LoadingEndsTheOldSceneAndKeepsTheTimeScale) {
+    test::TestEngine t;
+    int ticks = 0;
+    t.engine.addScene("a", [&ticks](Scene& s) {
+        auto& p = s.create("ticker").add<Probe>();
+        p.publicCount = 1;
+        s.callLater(ObjectRef(&p.object()), [&ticks] { ++ticks; }, 0.5f);
+    });
+    t.engine.addScene("b", [](Scene& s) { s.create("other"); });
+    ASSERT_TRUE(t.engine.loadScene("a"));
+    t.frames(2);
+    EXPECT_EQ(t.engine.activeSceneIndex(), 0);
+    EXPECT_NE(t.scene().find("ticker"), nullptr);
+    t.engine.time().timeScale = 0.5f;
+    ASSERT_TRUE(t.engine.loadScene(1));
+    t.frames(120);
+    EXPECT_EQ(t.engine.activeSceneIndex(), 1);
+    EXPECT_EQ(t.scene().find("ticker"), nullptr);
+    EXPECT_EQ(ticks, 0) << "a delayed call of the old scene never runs";
+    EXPECT_EQ(t.engine.time().timeScale, 0.5f);
+    EXPECT_FALSE(t.engine.loadScene("missing"));
+    t.engine.time().timeScale = 1;
+}
+
+TEST(SceneLoadTest, DelayedDestroyAndDelayedOperations) {
+    test::TestEngine t;
+    t.engine.addScene("a", [](Scene&) {});
+    t.engine.loadScene("a");
+    t.frames(1);
+    GameObject& doomed = t.scene().create("doomed");
+    t.scene().destroy(doomed, 0.5f);
+    ObjectRef ref(&doomed);
+    t.frames(29);
+    EXPECT_TRUE(ref);
+    t.frames(2);
+    EXPECT_FALSE(ref);
+}
+
+TEST(AudioModelTest, VoicesEndWithTheirClipAndHoldStillWhilePaused) {
+    Audio audio;
+    audio.registerClip("ding", 0.5);
+    const auto once = audio.startVoice({"ding"}, false, 1, false);
+    const auto loop = audio.startVoice({"ding"}, true, 1, false);
+    audio.advance(0.3f);
+    audio.setPaused(true);
+    audio.advance(10);
+    EXPECT_TRUE(audio.playing(once)) << "the pause holds every voice where it is";
+    audio.setPaused(false);
+    audio.advance(0.3f);
+    EXPECT_FALSE(audio.playing(once));
+    EXPECT_TRUE(audio.playing(loop));
+    audio.endLoop(loop);
+    audio.advance(0.5f);
+    EXPECT_FALSE(audio.playing(loop)) << "a loop switched off ends with its current pass";
+    const auto events = audio.takeEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, AudioEvent::Kind::OneShot);
+    EXPECT_EQ(events[2].kind, AudioEvent::Kind::EndLoop);
+}
+
+}  // namespace
+}  // namespace swarm
