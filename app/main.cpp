@@ -1,1 +1,34 @@
-int main() { return 0; }
+#include <cstdio>
+#include <iostream>
+
+#include "app/Headless.h"
+#include "app/Options.h"
+#include "app/Startup.h"
+#include "app/WindowLoop.h"
+#include "scenes/SoundBank.h"
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = swarm::parseOptions(argc, argv, error);
+    if (!options) {
+        std::cerr << "spider-swarm: " << error << "\n\n" << swarm::usage();
+        return 2;
+    }
+    if (options->mode == swarm::Options::Mode::Help) {
+        std::cout << swarm::usage();
+        return 0;
+    }
+    if (!swarm::checkAssets(error)) {
+        std::cerr << "spider-swarm: " << error << "\n";
+        return 1;
+    }
+    switch (options->mode) {
+        case swarm::Options::Mode::Help: return 0;
+        case swarm::Options::Mode::Headless: return swarm::runHeadless(*options);
+        case swarm::Options::Mode::WriteSounds: swarm::writeAllSounds(options->soundsDir); return 0;
+        case swarm::Options::Mode::Control:
+        case swarm::Options::Mode::Screenshot:
+        case swarm::Options::Mode::Window: return swarm::runWindow(*options);
+    }
+    return 0;
+}

@@ -15,6 +15,7 @@ Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       random_(config_.seed),
       prefs_(std::make_unique<Prefs>(config_.prefsDir.empty() ? Prefs::defaultDir() : config_.prefsDir)),
+      settings_(std::make_unique<Settings>(prefs_->file().parent_path(), audio_, device_)),
       sprites_(config_.assetDir) {}
 
 Engine::~Engine() {

@@ -15,6 +15,7 @@
 #include "platform/Random.h"
 #include "platform/Render.h"
 #include "platform/Scene.h"
+#include "platform/Settings.h"
 #include "platform/Time.h"
 
 namespace platform {
@@ -42,6 +43,7 @@ public:
     Audio& audio() { return audio_; }
     Device& device() { return device_; }
     Sprites& sprites() { return sprites_; }
+    Settings& settings() { return *settings_; }
     std::uint64_t seed() const { return config_.seed; }
 
     // Scenes in build order. Loading is carried out at the start of the next frame; it ends every
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<Prefs> prefs_;
     Audio audio_;
     Device device_;
+    std::unique_ptr<Settings> settings_;
     Sprites sprites_;
     std::vector<std::string> sceneNames_;
     std::vector<SceneBuilder> builders_;

@@ -99,13 +99,14 @@ Pcm chitter(std::initializer_list<Syllable> syllables, double bend, double flutt
 }
 
 Pcm greenAngry() {
-    return chitter({{0.0, 0.035, 1500}, {0.045, 0.03, 1650}, {0.085, 0.045, 1400}, {0.14, 0.03, 1550}, {0.18, 0.07, 1250}},
-                   0.3, 70.0, [] {
-                       return [tone = Oscillator(kRate), buzz = Oscillator(kRate), soften = OnePoleLowPass(4500, kRate)](
-                                  double hz, double) mutable {
-                           return soften.process(0.7f * tone.triangle(hz) + 0.3f * buzz.pulse(hz, 0.3));
-                       };
-                   });
+    const auto syllables = {Syllable{0.0, 0.035, 1500}, Syllable{0.045, 0.03, 1650}, Syllable{0.085, 0.045, 1400},
+                            Syllable{0.14, 0.03, 1550}, Syllable{0.18, 0.07, 1250}};
+    return chitter(syllables, 0.3, 70.0, [] {
+        return [tone = Oscillator(kRate), buzz = Oscillator(kRate), soften = OnePoleLowPass(4500, kRate)](
+                   double hz, double) mutable {
+            return soften.process(0.7f * tone.triangle(hz) + 0.3f * buzz.pulse(hz, 0.3));
+        };
+    });
 }
 
 Pcm violetAngry() {
@@ -126,7 +127,9 @@ Pcm destroyWave() {
     {
         Oscillator osc(kRate);
         ExpGlide pitch(110, 38, 0.35, kRate);
-        Pcm boom = renderMono(1.4, kRate, [&](double t) { return osc.sine(pitch.next()) * expDecay(t, 1.3) * onset(t, 0.004); });
+        Pcm boom = renderMono(1.4, kRate, [&](double t) {
+            return osc.sine(pitch.next()) * expDecay(t, 1.3) * onset(t, 0.004);
+        });
         softClip(boom, 1.8f);  // a little saturation makes the boom feel heavier on small speakers
         mixInto(out, boom, 0.0, 0.9f);
     }
@@ -164,7 +167,8 @@ Pcm destroyWave() {
 Pcm gameover() {
     // "Wah wah wah waaah": a chromatic fall, the last note drooping further as it fades.
     struct Step { double at, gate; int lead, bass; };
-    constexpr std::array<Step, 4> steps = {{{0.0, 0.28, 67, 48}, {0.36, 0.28, 66, 47}, {0.72, 0.28, 65, 46}, {1.08, 1.1, 64, 45}}};
+    constexpr std::array<Step, 4> steps = {
+        {{0.0, 0.28, 67, 48}, {0.36, 0.28, 66, 47}, {0.72, 0.28, 65, 46}, {1.08, 1.1, 64, 45}}};
     Pcm out;
     for (const Step& step : steps) {
         const bool last = &step == &steps.back();
@@ -201,7 +205,9 @@ Pcm bonusPill() {
     {
         Oscillator osc(kRate);
         ExpGlide pitch(700, 2800, 0.16, kRate);
-        out = renderMono(0.3, kRate, [&](double t) { return osc.triangle(pitch.next()) * expDecay(t, 0.3) * onset(t, 0.004); });
+        out = renderMono(0.3, kRate, [&](double t) {
+            return osc.triangle(pitch.next()) * expDecay(t, 0.3) * onset(t, 0.004);
+        });
     }
     Rng rng(61);
     for (int i = 0; i < 10; ++i) {
@@ -395,8 +401,14 @@ Pcm chipVoice(double hz, double gate, float velocity, int rate, double width, do
     });
 }
 
-Pcm chipLead(double hz, double gate, float velocity, int rate) { return chipVoice(hz, gate, velocity, rate, 0.25, 5.5); }
-Pcm alarmLead(double hz, double gate, float velocity, int rate) { return chipVoice(hz, gate, velocity, rate, 0.4, 7.5); }
+Pcm chipLead(double hz, double gate, float velocity, int rate) {
+    return chipVoice(hz, gate, velocity, rate, 0.25, 5.5);
+}
+
+// Squarer and with a faster vibrato: more urgent, for the danger music.
+Pcm alarmLead(double hz, double gate, float velocity, int rate) {
+    return chipVoice(hz, gate, velocity, rate, 0.4, 7.5);
+}
 
 Pcm celesta(double hz, double, float velocity, int) {
     Pcm voice = bell(hz, 0.9, 0.5, 3.5);
@@ -418,7 +430,9 @@ Pcm sawBass(double hz, double gate, float velocity, int rate) {
 Pcm kick(double, double, float velocity, int rate) {
     Oscillator osc(rate);
     ExpGlide pitch(150, 48, 0.06, rate);
-    return renderMono(0.28, rate, [&](double t) { return osc.sine(pitch.next()) * expDecay(t, 0.25) * onset(t) * velocity; });
+    return renderMono(0.28, rate, [&](double t) {
+        return osc.sine(pitch.next()) * expDecay(t, 0.25) * onset(t) * velocity;
+    });
 }
 
 Pcm snare(double, double, float velocity, int rate) {
@@ -426,15 +440,18 @@ Pcm snare(double, double, float velocity, int rate) {
     Oscillator body(rate);
     StateVariableFilter rattle(1800, 0.8, rate);
     return renderMono(0.14, rate, [&](double t) {
-        return 4.0 * (rattle.process(rng.bipolar()).band * expDecay(t, 0.12) + 0.5 * body.triangle(185) * expDecay(t, 0.06)) *
-               onset(t) * velocity;
+        const double noise = rattle.process(rng.bipolar()).band * expDecay(t, 0.12);
+        const double tone = 0.5 * body.triangle(185) * expDecay(t, 0.06);
+        return 4.0 * (noise + tone) * onset(t) * velocity;
     });
 }
 
 Pcm hat(double, double, float velocity, int rate) {
     Rng rng(0x4A7);
     OnePoleHighPass tinny(7000, rate);
-    return renderMono(0.05, rate, [&](double t) { return 4.0 * tinny.process(rng.bipolar()) * expDecay(t, 0.035) * onset(t) * velocity; });
+    return renderMono(0.05, rate, [&](double t) {
+        return 4.0 * tinny.process(rng.bipolar()) * expDecay(t, 0.035) * onset(t) * velocity;
+    });
 }
 
 std::string repeated(std::string_view bar, int times) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <tuple>
 #include <stdexcept>
+#include <tuple>
 
 namespace platform::synth {
 
@@ -60,7 +60,8 @@ float sineCycle(double phase) {
         for (int i = 0; i <= kSize; ++i) t[i] = static_cast<float>(std::sin(kTwoPi * i / kSize));
         return t;
     }();
-    const double position = wrap01(phase) * kSize;
+    double position = wrap01(phase) * kSize;
+    if (position >= kSize) position = 0.0;  // a phase a hair below a whole cycle can round up to it
     const auto index = static_cast<int>(position);
     const auto fraction = static_cast<float>(position - index);
     return table[index] + fraction * (table[index + 1] - table[index]);
@@ -233,7 +234,8 @@ void addRun(float* dst, const float* src, std::size_t frames, const ChannelMatri
 }
 
 // Adds `frames` source frames from `from` into the destination at `to`, converting the layout.
-void addFrames(Pcm& dst, std::size_t to, const Pcm& src, std::size_t from, std::size_t frames, const ChannelMatrix& mix) {
+void addFrames(Pcm& dst, std::size_t to, const Pcm& src, std::size_t from, std::size_t frames,
+               const ChannelMatrix& mix) {
     float* d = dst.samples.data() + to * dst.channels;
     const float* s = src.samples.data() + from * src.channels;
     if (dst.channels == 1) {

@@ -55,7 +55,7 @@ private:
     std::uint64_t state_;
 };
 
-// Sine of a phase given in cycles; a polynomial, cheaper than std::sin and exact enough for audio.
+// Sine of a phase given in cycles, from a table: cheaper than std::sin and exact enough for audio.
 float sineCycle(double phase);
 
 // Phase-accumulating oscillator. Frequency may change every sample (glides, vibrato). Saw and pulse
@@ -113,7 +113,6 @@ private:
 class OnePoleHighPass {
 public:
     OnePoleHighPass(double cutoffHz, int sampleRate) : lowPass_(cutoffHz, sampleRate) {}
-    void setCutoff(double hz) { lowPass_.setCutoff(hz); }
     float process(float x) { return x - lowPass_.process(x); }
 private:
     OnePoleLowPass lowPass_;

@@ -1,0 +1,35 @@
+#include "app/Actions.h"
+
+#include <algorithm>
+
+namespace swarm {
+
+std::vector<Button*> pressableButtons(Scene& scene) {
+    std::vector<Button*> out;
+    for (Button* b : scene.list<Button>())
+        if (b->interactable && b->enabled() && b->onClick && b->object().activeInHierarchy()) out.push_back(b);
+    return out;
+}
+
+bool perform(Engine& engine, const Action& action) {
+    switch (action.kind) {
+        case Action::Kind::Finger:
+            engine.input().feed(action.finger);
+            return true;
+        case Action::Kind::Load: {
+            const auto& names = engine.sceneNames();
+            if (std::find(names.begin(), names.end(), action.name) == names.end()) return false;
+            if (action.seed) engine.random().reseed(*action.seed);
+            return engine.loadScene(action.name);
+        }
+        case Action::Kind::Press: {
+            if (!engine.hasScene()) return false;
+            for (Button* b : pressableButtons(engine.scene()))
+                if (b->id == action.name) return b->click();
+            return false;
+        }
+    }
+    return false;
+}
+
+}  // namespace swarm

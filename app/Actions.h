@@ -1,0 +1,29 @@
+#pragma once
+// The inputs that reach the game from outside between two frames, as tools give them and
+// replays keep them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/Platform.h"
+
+namespace swarm {
+
+struct Action {
+    enum class Kind { Finger, Load, Press };
+    Kind kind = Kind::Finger;
+    FingerEvent finger{FingerEvent::Kind::Down, 0, {}};
+    std::string name;                   // the scene to load or the button to press
+    std::optional<std::uint64_t> seed;  // a load may start the random numbers afresh
+};
+
+// The buttons a tap could press now.
+std::vector<Button*> pressableButtons(Scene& scene);
+
+// A load is requested (it happens at the start of the next frame) and a press is carried out
+// at once; a finger event waits for the next frame. False for an unknown scene or a button
+// that cannot be pressed now.
+bool perform(Engine& engine, const Action& action);
+
+}  // namespace swarm

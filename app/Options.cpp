@@ -1,0 +1,120 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace swarm {
+
+const char* usage() {
+    return "usage: spider-swarm [options]\n"
+           "  (no options)            play in a window\n"
+           "  --fullscreen            play full screen\n"
+           "  --scene NAME            start in this scene (game, highscores)\n"
+           "  --seed N                seed of the run's random numbers\n"
+           "  --prefs DIR             keep preferences in DIR (default: the per-user data folder,\n"
+           "                          or $SWARM_PREFS_DIR)\n"
+           "  --headless              run without window or sound, as fast as possible, and print\n"
+           "                          one JSON line with the result\n"
+           "    --seconds S           game seconds to run (default: until the game ends)\n"
+           "    --fixed-dt D          seconds per frame (default 1/60)\n"
+           "    --bot                 let a fair computer player play\n"
+           "  --record FILE           write the seed, step and every input event to FILE\n"
+           "  --replay FILE           play a recorded game back (implies --headless unless a\n"
+           "                          window is wanted with --window)\n"
+           "  --control               drive the game with JSON lines on standard input\n"
+           "  --screenshot FILE.png   render off screen and write a PNG after --at SECONDS\n"
+           "  --write-sounds DIR      write every sound of the game as WAV files\n"
+           "  --help                  this text\n";
+}
+
+namespace {
+template <class T>
+bool number(std::string_view text, T& out) {
+    if constexpr (std::is_floating_point_v<T>) {
+        try {
+            std::size_t used = 0;
+            out = static_cast<T>(std::stod(std::string(text), &used));
+            return used == text.size();
+        } catch (...) {
+            return false;
+        }
+    } else {
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        return ec == std::errc() && end == text.data() + text.size();
+    }
+}
+}  // namespace
+
+std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error) {
+    Options o;
+    bool windowWanted = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string_view& out) {
+            if (i + 1 >= argc) {
+                error = std::string(arg) + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string_view v;
+        if (arg == "--help" || arg == "-h") o.mode = Options::Mode::Help;
+        else if (arg == "--headless") o.mode = Options::Mode::Headless;
+        else if (arg == "--control") o.mode = Options::Mode::Control;
+        else if (arg == "--bot") o.bot = true;
+        else if (arg == "--fullscreen") o.fullscreen = true;
+        else if (arg == "--window") windowWanted = true;
+        else if (arg == "--seed") {
+            std::uint64_t seed = 0;
+            if (!value(v) || !number(v, seed)) {
+                if (error.empty()) error = "--seed needs a whole number, not '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+            o.seed = seed;
+        } else if (arg == "--seconds") {
+            if (!value(v) || !number(v, o.seconds) || o.seconds < 0) {
+                if (error.empty()) error = "--seconds needs a number of seconds, not '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--fixed-dt") {
+            if (!value(v) || !number(v, o.fixedDt) || !(o.fixedDt > 0 && o.fixedDt <= 0.1f)) {
+                if (error.empty()) error = "--fixed-dt needs seconds per frame between 0 and 0.1, not '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--at") {
+            if (!value(v) || !number(v, o.at) || o.at < 0) {
+                if (error.empty()) error = "--at needs a number of seconds, not '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--prefs") {
+            if (!value(v)) return std::nullopt;
+            o.prefsDir = v;
+        } else if (arg == "--scene") {
+            if (!value(v)) return std::nullopt;
+            o.scene = v;
+        } else if (arg == "--record") {
+            if (!value(v)) return std::nullopt;
+            o.record = v;
+        } else if (arg == "--replay") {
+            if (!value(v)) return std::nullopt;
+            o.replay = v;
+        } else if (arg == "--screenshot") {
+            if (!value(v)) return std::nullopt;
+            o.screenshot = v;
+            o.mode = Options::Mode::Screenshot;
+        } else if (arg == "--write-sounds") {
+            if (!value(v)) return std::nullopt;
+            o.soundsDir = v;
+            o.mode = Options::Mode::WriteSounds;
+        } else {
+            error = "unknown option '" + std::string(arg) + "'";
+            return std::nullopt;
+        }
+    }
+    if (!o.replay.empty() && o.mode == Options::Mode::Window && !windowWanted) o.mode = Options::Mode::Headless;
+    return o;
+}
+
+}  // namespace swarm

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace swarm {
+
+// What the command line asked for.
+struct Options {
+    enum class Mode { Window, Headless, Control, Screenshot, WriteSounds, Help };
+    Mode mode = Mode::Window;
+    std::optional<std::uint64_t> seed;
+    double seconds = 0;  // headless: game seconds to run; 0 = until the game ends
+    float fixedDt = 1.0f / 60.0f;
+    bool bot = false;
+    std::string prefsDir;
+    std::string scene = "game";
+    std::string record;
+    std::string replay;
+    std::string screenshot;
+    double at = 0;
+    std::string soundsDir;
+    bool fullscreen = false;
+};
+
+// Reads the arguments; on a mistake returns nothing and explains it in `error`.
+std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error);
+const char* usage();
+
+}  // namespace swarm

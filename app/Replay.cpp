@@ -1,0 +1,393 @@
+#include "app/Replay.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/GameState.h"
+#include "app/Session.h"
+
+namespace swarm {
+
+namespace {
+
+constexpr const char* kMagic = "spider-swarm";
+// A check every second of a 60 Hz game: a divergence is found within a second of where it began.
+constexpr std::uint64_t kCheckEvery = 60;
+
+struct FingerName {
+    FingerEvent::Kind kind;
+    const char* name;
+};
+constexpr FingerName kFingerNames[] = {
+    {FingerEvent::Kind::Down, "down"},
+    {FingerEvent::Kind::Move, "move"},
+    {FingerEvent::Kind::Up, "up"},
+    {FingerEvent::Kind::Cancel, "cancel"},
+};
+
+const char* fingerName(FingerEvent::Kind kind) {
+    for (const FingerName& f : kFingerNames)
+        if (f.kind == kind) return f.name;
+    return "?";
+}
+
+Json actionLine(std::uint64_t frame, const Action& action) {
+    Json line;
+    line["frame"] = frame;
+    switch (action.kind) {
+        case Action::Kind::Finger:
+            line["finger"] = fingerName(action.finger.kind);
+            line["id"] = action.finger.id;
+            if (action.finger.kind != FingerEvent::Kind::Cancel) {
+                line["x"] = action.finger.position.x;
+                line["y"] = action.finger.position.y;
+            }
+            break;
+        case Action::Kind::Load:
+            line["load"] = action.name;
+            if (action.seed) line["seed"] = *action.seed;
+            break;
+        case Action::Kind::Press: line["press"] = action.name; break;
+    }
+    return line;
+}
+
+std::optional<std::uint64_t> parseHash(const Json& value) {
+    if (!value.is_string()) return std::nullopt;
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.size() != 16 || text.find_first_not_of("0123456789abcdef") != std::string::npos) return std::nullopt;
+    return std::stoull(text, nullptr, 16);
+}
+
+// Reads one line's fields; each getter names the field it was missing or mistyped.
+class LineReader {
+public:
+    explicit LineReader(const Json& line) : line_(line) {}
+    bool has(const char* key) const { return line_.contains(key); }
+    std::optional<std::uint64_t> count(const char* key) {
+        auto it = line_.find(key);
+        if (it != line_.end() && it->is_number_unsigned()) return it->get<std::uint64_t>();
+        if (it != line_.end() && it->is_number_integer() && it->get<std::int64_t>() >= 0)
+            return static_cast<std::uint64_t>(it->get<std::int64_t>());
+        fail(std::string("\"") + key + "\" must be a whole number of 0 or more");
+        return std::nullopt;
+    }
+    std::optional<float> number(const char* key) {
+        auto it = line_.find(key);
+        if (it != line_.end() && it->is_number()) return it->get<float>();
+        fail(std::string("\"") + key + "\" must be a number");
+        return std::nullopt;
+    }
+    std::optional<std::string> text(const char* key) {
+        auto it = line_.find(key);
+        if (it != line_.end() && it->is_string()) return it->get<std::string>();
+        fail(std::string("\"") + key + "\" must be a text");
+        return std::nullopt;
+    }
+    std::optional<Json> object(const char* key) {
+        auto it = line_.find(key);
+        if (it != line_.end() && it->is_object()) return *it;
+        fail(std::string("\"") + key + "\" must be a JSON object");
+        return std::nullopt;
+    }
+    std::optional<std::uint64_t> hash(const char* key) {
+        auto it = line_.find(key);
+        if (it != line_.end())
+            if (auto h = parseHash(*it)) return h;
+        fail(std::string("\"") + key + "\" must be 16 hexadecimal digits");
+        return std::nullopt;
+    }
+    const std::string& problem() const { return problem_; }
+
+private:
+    void fail(std::string what) {
+        if (problem_.empty()) problem_ = std::move(what);
+    }
+    const Json& line_;
+    std::string problem_;
+};
+
+std::optional<Action> readAction(LineReader& in) {
+    Action action;
+    if (in.has("finger")) {
+        auto kind = in.text("finger");
+        auto id = in.count("id");
+        if (!kind || !id) return std::nullopt;
+        const FingerName* known = nullptr;
+        for (const FingerName& f : kFingerNames)
+            if (*kind == f.name) known = &f;
+        if (!known) return std::nullopt;
+        action.finger.kind = known->kind;
+        action.finger.id = static_cast<int>(*id);
+        if (known->kind != FingerEvent::Kind::Cancel) {
+            auto x = in.number("x");
+            auto y = in.number("y");
+            if (!x || !y) return std::nullopt;
+            action.finger.position = {*x, *y};
+        }
+        return action;
+    }
+    if (in.has("load")) {
+        auto scene = in.text("load");
+        if (!scene) return std::nullopt;
+        action.kind = Action::Kind::Load;
+        action.name = *scene;
+        if (in.has("seed")) {
+            auto seed = in.count("seed");
+            if (!seed) return std::nullopt;
+            action.seed = *seed;
+        }
+        return action;
+    }
+    auto button = in.text("press");
+    if (!button) return std::nullopt;
+    action.kind = Action::Kind::Press;
+    action.name = *button;
+    return action;
+}
+
+std::string describeLine(const std::string& file, std::size_t number, const std::string& what) {
+    return file + " line " + std::to_string(number) + ": " + what;
+}
+
+}  // namespace
+
+std::optional<Replay> readReplay(const std::filesystem::path& file, std::string& error) {
+    const std::string name = file.string();
+    std::ifstream in(file);
+    if (!in) {
+        error = "cannot read the replay " + name + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    Replay replay;
+    std::string text;
+    std::size_t number = 0;
+    std::uint64_t lastFrame = 0;
+    bool started = false;
+    bool ended = false;
+    auto fail = [&](const std::string& what) {
+        error = describeLine(name, number, what);
+        return std::nullopt;
+    };
+    while (std::getline(in, text)) {
+        ++number;
+        if (text.empty()) continue;
+        if (ended) return fail("there is more after the end line");
+        Json line = Json::parse(text, nullptr, false);
+        if (line.is_discarded() || !line.is_object()) return fail("not a JSON object");
+        LineReader fields(line);
+        if (!started) {
+            started = true;
+            if (!line.contains("replay") || line["replay"] != kMagic)
+                return fail("not a spider-swarm replay (the first line has no \"replay\":\"spider-swarm\")");
+            auto version = fields.count("version");
+            if (!version) return fail(fields.problem());
+            if (*version != kReplayVersion)
+                return fail("replay version " + std::to_string(*version) + ", but this game reads version " +
+                            std::to_string(kReplayVersion));
+            auto seed = fields.count("seed");
+            auto dt = fields.number("dt");
+            auto scene = fields.text("scene");
+            auto prefs = fields.object("prefs");
+            auto statics = fields.object("statics");
+            if (!seed || !dt || !scene || !prefs || !statics) return fail(fields.problem());
+            if (!(*dt > 0)) return fail("\"dt\" must be above 0");
+            replay.start = {*seed, *dt, *scene, *prefs, *statics};
+            continue;
+        }
+        if (line.contains("end")) {
+            auto frames = fields.count("frames");
+            auto hash = fields.hash("hash");
+            auto summary = fields.object("summary");
+            if (!frames || !hash || !summary) return fail(fields.problem());
+            if (*frames + 1 < lastFrame) return fail("the end comes before the last input");
+            replay.frames = *frames;
+            replay.endHash = *hash;
+            replay.summary = *summary;
+            ended = true;
+            continue;
+        }
+        if (line.contains("check")) {
+            auto frame = fields.count("check");
+            auto hash = fields.hash("hash");
+            if (!frame || !hash) return fail(fields.problem());
+            replay.checks.push_back({*frame, *hash});
+            continue;
+        }
+        auto frame = fields.count("frame");
+        if (!frame) return fail(fields.problem().empty() ? "a line of an unknown kind" : fields.problem());
+        if (*frame < lastFrame) return fail("frame " + std::to_string(*frame) + " comes after frame " +
+                                            std::to_string(lastFrame));
+        lastFrame = *frame;
+        if (line.contains("dt")) {
+            auto dt = fields.number("dt");
+            if (!dt || !(*dt > 0)) return fail(dt ? "\"dt\" must be above 0" : fields.problem());
+            replay.steps.push_back({*frame, *dt});
+            continue;
+        }
+        if (!line.contains("finger") && !line.contains("load") && !line.contains("press"))
+            return fail("an input line needs \"finger\", \"load\", \"press\" or \"dt\"");
+        auto action = readAction(fields);
+        if (!action) return fail(fields.problem().empty() ? "unknown finger event '" + line["finger"].dump() + "'"
+                                                          : fields.problem());
+        replay.actions.push_back({*frame, *action});
+    }
+    if (!started) {
+        error = "the replay " + name + " is empty";
+        return std::nullopt;
+    }
+    if (!ended) {
+        error = "the replay " + name + " has no end line: the recording was cut short";
+        return std::nullopt;
+    }
+    return replay;
+}
+
+ReplayStart replayStartOf(Session& session, float dt, const std::string& scene) {
+    ReplayStart start;
+    start.seed = session.engine().seed();
+    start.dt = dt;
+    start.scene = scene;
+    start.prefs = session.engine().prefs().all();
+    start.statics = sharedStatics();
+    return start;
+}
+
+ReplayRecorder::ReplayRecorder(std::ofstream out, std::filesystem::path file, float dt)
+    : out_(std::move(out)), file_(std::move(file)), dt_(dt) {}
+
+std::unique_ptr<ReplayRecorder> ReplayRecorder::open(const std::filesystem::path& file, const ReplayStart& start,
+                                                     std::string& error) {
+    std::ofstream out(file, std::ios::trunc);
+    if (!out) {
+        error = "cannot write the replay " + file.string() + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    std::unique_ptr<ReplayRecorder> recorder(new ReplayRecorder(std::move(out), file, start.dt));
+    Json line;
+    line["replay"] = kMagic;
+    line["version"] = kReplayVersion;
+    line["seed"] = start.seed;
+    line["dt"] = start.dt;
+    line["scene"] = start.scene;
+    line["prefs"] = start.prefs;
+    line["statics"] = start.statics;
+    recorder->write(line);
+    return recorder;
+}
+
+void ReplayRecorder::write(const Json& line) { out_ << line.dump() << '\n'; }
+
+void ReplayRecorder::note(const Engine& engine, const Action& action) {
+    write(actionLine(engine.time().frameCount + 1, action));
+}
+
+void ReplayRecorder::beforeFrame(const Engine& engine, float dt) {
+    const std::uint64_t frame = engine.time().frameCount + 1;
+    if (dt != dt_) write(Json{{"frame", frame}, {"dt", dt}});
+    for (const FingerEvent& event : engine.input().pending()) {
+        Action action;
+        action.finger = event;
+        write(actionLine(frame, action));
+    }
+}
+
+void ReplayRecorder::afterFrame(Engine& engine) {
+    const std::uint64_t frame = engine.time().frameCount;
+    if (frame % kCheckEvery == 0) write(Json{{"check", frame}, {"hash", hashText(stateHash(engine))}});
+}
+
+bool ReplayRecorder::finish(Session& session, std::string& error) {
+    Json line;
+    line["end"] = true;
+    line["frames"] = session.engine().time().frameCount;
+    line["hash"] = hashText(stateHash(session.engine()));
+    line["summary"] = session.summary();
+    write(line);
+    out_.close();
+    if (!out_) {
+        error = "could not write the whole replay " + file_.string();
+        return false;
+    }
+    return true;
+}
+
+float ReplayPlayer::beforeFrame(Engine& engine) {
+    const std::uint64_t frame = engine.time().frameCount + 1;
+    const auto& actions = replay_.actions;
+    for (; nextAction_ < actions.size() && actions[nextAction_].frame <= frame; ++nextAction_)
+        perform(engine, actions[nextAction_].action);
+    const auto& steps = replay_.steps;
+    while (nextStep_ < steps.size() && steps[nextStep_].frame < frame) ++nextStep_;
+    return nextStep_ < steps.size() && steps[nextStep_].frame == frame ? steps[nextStep_].dt : replay_.start.dt;
+}
+
+void ReplayPlayer::afterFrame(Engine& engine) {
+    const std::uint64_t frame = engine.time().frameCount;
+    const auto& checks = replay_.checks;
+    while (nextCheck_ < checks.size() && checks[nextCheck_].frame < frame) ++nextCheck_;
+    if (divergedAt_ || nextCheck_ >= checks.size() || checks[nextCheck_].frame != frame) return;
+    if (stateHash(engine) != checks[nextCheck_].hash) divergedAt_ = frame;
+}
+
+namespace {
+
+// A preferences folder of its own for a replay, so playing back never touches the player's.
+class ScratchPrefs {
+public:
+    explicit ScratchPrefs(const Json& prefs) {
+        static int counter = 0;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("spider-swarm-replay-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ / "prefs.json") << prefs.dump();
+    }
+    ~ScratchPrefs() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    const std::filesystem::path& dir() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+};
+
+}  // namespace
+
+ReplayOutcome playReplay(const Replay& replay, const std::function<void(Session&)>& afterFrame) {
+    ReplayOutcome outcome;
+    std::string error;
+    if (!restoreSharedStatics(replay.start.statics, error)) {
+        outcome.mismatch = error;
+        return outcome;
+    }
+    ScratchPrefs prefs(replay.start.prefs);
+    SessionConfig config;
+    config.seed = replay.start.seed;
+    config.prefsDir = prefs.dir();
+    config.firstScene = replay.start.scene;
+    Session session(config);
+    loadSounds(session.engine(), nullptr);
+    ReplayPlayer player(replay);
+    Engine& engine = session.engine();
+    while (!player.done(engine)) {
+        session.step(player.beforeFrame(engine));
+        player.afterFrame(engine);
+        if (afterFrame) afterFrame(session);
+    }
+    outcome.summary = session.summary();
+    outcome.endHash = stateHash(engine);
+    if (auto frame = player.divergedAt())
+        outcome.mismatch = "the game went another way than recorded by frame " + std::to_string(*frame);
+    else if (outcome.endHash != replay.endHash)
+        outcome.mismatch = "the state at the end differs from the recording's";
+    else if (outcome.summary != replay.summary)
+        outcome.mismatch = "the summary differs: recorded " + replay.summary.dump() + ", played " +
+                           outcome.summary.dump();
+    return outcome;
+}
+
+}  // namespace swarm

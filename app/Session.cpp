@@ -1,0 +1,82 @@
+#include "app/Session.h"
+
+
+#include "app/Startup.h"
+#include "game/Starter.h"
+#include "scenes/Scenes.h"
+#include "scenes/SoundBank.h"
+#include "spiders/Spider.h"
+
+namespace swarm {
+
+namespace {
+std::vector<std::pair<std::string, double>>& soundLengths() {
+    static std::vector<std::pair<std::string, double>> lengths;
+    return lengths;
+}
+
+Label* labelOf(const ObjectRef& ref) { return ref ? ref->get<Label>() : nullptr; }
+}  // namespace
+
+Session::Session(const SessionConfig& config)
+    : engine_(EngineConfig{config.seed, config.prefsDir, assetDir()}) {
+    registerScenes(engine_);
+    if (!engine_.loadScene(config.firstScene)) engine_.loadScene(0);
+}
+
+void Session::step(float dt) {
+    engine_.frame(dt);
+    countKills();
+}
+
+Starter* Session::starter() {
+    if (!engine_.hasScene()) return nullptr;
+    for (Behaviour* b : engine_.scene().list<Behaviour>())
+        if (auto* s = dynamic_cast<Starter*>(b); s && s->object().activeInHierarchy()) return s;
+    return nullptr;
+}
+
+void Session::countKills() {
+    if (!engine_.hasScene()) return;
+    for (GameObject* o : engine_.scene().findWithTag("spider")) {
+        const Spider* s = o->get<Spider>();
+        if (s && s->IsDestroy && (s->touched || s->bladeTouched || s->IsBeamHit || s->isVibrating))
+            killed_.insert(o->serial());
+    }
+}
+
+std::string Session::result() {
+    Starter* s = starter();
+    if (!s || !s->gameOver()) return "running";
+    const Label* title = labelOf(s->GameOverTextObj);
+    return title && title->text == "Victory!" ? "won" : "lost";
+}
+
+Json Session::summary() {
+    Json j;
+    j["seed"] = engine_.seed();
+    j["frames"] = engine_.time().frameCount;
+    j["time"] = engine_.time().time;
+    j["score"] = Starter::score;
+    j["spiderCounter"] = Starter::spiderCounter;
+    j["result"] = result();
+    j["kills"] = kills();
+    return j;
+}
+
+void loadSounds(Engine& engine, AudioOutput* output) {
+    auto& lengths = soundLengths();
+    // Lengths decide when a sound has finished, so a run without a sound device needs them too.
+    if (lengths.empty() || output) {
+        lengths.clear();
+        for (std::string_view name : soundNames()) {
+            const synth::Pcm pcm = makeSound(name);
+            lengths.emplace_back(std::string(name), pcm.seconds());
+            if (output) output->addClip(std::string(name), pcm.samples, pcm.sampleRate, pcm.channels);
+        }
+    }
+    for (const auto& [name, seconds] : lengths) engine.audio().registerClip(name, seconds);
+    engine.audio().setOutput(output);
+}
+
+}  // namespace swarm

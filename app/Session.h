@@ -1,0 +1,49 @@
+#pragma once
+// One run of the game: the engine with every scene, the sounds' lengths and the player's settings.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "game/Platform.h"
+
+namespace swarm {
+
+class Starter;
+
+struct SessionConfig {
+    std::uint64_t seed = 1;
+    std::filesystem::path prefsDir;  // empty: the default folder
+    std::string firstScene = "game";
+};
+
+class Session {
+public:
+    // Loads the first scene; its first frame runs with the first step.
+    explicit Session(const SessionConfig& config);
+
+    Engine& engine() { return engine_; }
+    // One frame, then a look at what happened in it.
+    void step(float dt);
+
+    // The game's controller while the game scene is active.
+    Starter* starter();
+    // "won", "lost" or "running".
+    std::string result();
+    int kills() const { return static_cast<int>(killed_.size()); }
+    // The JSON summary printed at the end of a headless run.
+    Json summary();
+
+private:
+    void countKills();
+
+    Engine engine_;
+    std::set<std::uint64_t> killed_;
+};
+
+// Makes every sound of the game and tells the engine how long each lasts; with a sound device,
+// hands them to it as well.
+void loadSounds(Engine& engine, AudioOutput* output);
+
+}  // namespace swarm

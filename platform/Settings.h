@@ -1,0 +1,37 @@
+#pragma once
+// The player's settings: music and effects volumes, mute and vibration. Each change applies at
+// once and is kept (in settings.json beside the preferences).
+#include <filesystem>
+
+#include "platform/Prefs.h"
+
+namespace platform {
+
+class Audio;
+class Device;
+
+class Settings {
+public:
+    Settings(const std::filesystem::path& dir, Audio& audio, Device& device);
+
+    float musicVolume() const;    // 0..1
+    float effectsVolume() const;  // 0..1
+    bool muted() const;
+    bool vibration() const;
+
+    void setMusicVolume(float volume);
+    void setEffectsVolume(float volume);
+    void setMuted(bool muted);
+    void toggleMute() { setMuted(!muted()); }
+    void setVibration(bool on);
+
+private:
+    void apply();
+    void keep();
+
+    Prefs store_;
+    Audio& audio_;
+    Device& device_;
+};
+
+}  // namespace platform

@@ -1,0 +1,9 @@
+#pragma once
+#include "game/Platform.h"
+
+namespace swarm {
+
+// The pause button, the pause panel with the player's settings, and the leave-game question.
+void buildPausePanel(Scene& scene);
+
+}  // namespace swarm

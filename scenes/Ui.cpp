@@ -1,0 +1,51 @@
+#include "scenes/Ui.h"
+
+namespace swarm::ui {
+
+GameObject& widget(Scene& scene, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 position,
+                   Vec2 size) {
+    GameObject& object = scene.create(name, parent);
+    auto& layout = object.add<RectTransform>();
+    layout.anchor = anchor;
+    layout.pivot = anchor;
+    layout.anchoredPosition = position;
+    layout.size = size;
+    return object;
+}
+
+GameObject& fullScreenPanel(Scene& scene, const std::string& name, Color color, GameObject* parent) {
+    GameObject& panel = widget(scene, name, parent, kCentre, {0, 0}, kCanvasSize);
+    panel.add<Image>().color = color;
+    return panel;
+}
+
+Label& text(Scene& scene, const std::string& name, GameObject* parent, Vec2 position, Vec2 size,
+            std::string content, float fontSize) {
+    auto& label = widget(scene, name, parent, kCentre, position, size).add<Label>();
+    label.text = std::move(content);
+    label.fontSize = fontSize;
+    return label;
+}
+
+GameObject& iconButton(Scene& scene, const std::string& id, GameObject* parent, Vec2 anchor, Vec2 position,
+                       float side, const std::string& sprite, std::function<void()> onClick) {
+    GameObject& object = widget(scene, id + "Button", parent, anchor, position, {side, side});
+    object.add<Image>().sprite = sprite;
+    auto& button = object.add<Button>();
+    button.id = id;
+    button.onClick = std::move(onClick);
+    return object;
+}
+
+GameObject& textButton(Scene& scene, const std::string& id, GameObject* parent, Vec2 position, Vec2 size,
+                       Color color, const std::string& caption, std::function<void()> onClick) {
+    GameObject& object = widget(scene, id + "Button", parent, kCentre, position, size);
+    object.add<Image>().color = color;
+    auto& button = object.add<Button>();
+    button.id = id;
+    button.onClick = std::move(onClick);
+    text(scene, "Caption", &object, {0, 0}, size, caption, 56);
+    return object;
+}
+
+}  // namespace swarm::ui

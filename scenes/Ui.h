@@ -1,0 +1,33 @@
+#pragma once
+// Building blocks for the scenes' user interface on the 1080 x 1920 canvas.
+#include <functional>
+#include <string>
+
+#include "game/Platform.h"
+
+namespace swarm::ui {
+
+inline const Vec2 kTopLeft{0, 1};
+inline const Vec2 kTop{0.5f, 1};
+inline const Vec2 kTopRight{1, 1};
+inline const Vec2 kCentre{0.5f, 0.5f};
+inline const Vec2 kBottom{0.5f, 0};
+
+inline const Color kDimmer{0, 0, 0, 0.72f};
+inline const Color kCard{0.11f, 0.09f, 0.17f, 0.96f};
+inline const Color kGold{1.0f, 0.82f, 0.3f, 1};
+inline const Color kButton{0.33f, 0.27f, 0.55f, 1};
+inline const Color kGreen{0.30f, 0.62f, 0.32f, 1};
+
+// A widget placed by its anchor (and pivot) in the parent's rect, or on the screen.
+GameObject& widget(Scene& scene, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 position,
+                   Vec2 size);
+GameObject& fullScreenPanel(Scene& scene, const std::string& name, Color color, GameObject* parent = nullptr);
+Label& text(Scene& scene, const std::string& name, GameObject* parent, Vec2 position, Vec2 size,
+            std::string content, float fontSize);
+GameObject& iconButton(Scene& scene, const std::string& id, GameObject* parent, Vec2 anchor, Vec2 position,
+                       float side, const std::string& sprite, std::function<void()> onClick);
+GameObject& textButton(Scene& scene, const std::string& id, GameObject* parent, Vec2 position, Vec2 size,
+                       Color color, const std::string& caption, std::function<void()> onClick);
+
+}  // namespace swarm::ui
