@@ -28,6 +28,9 @@ bool perform(Engine& engine, const Action& action) {
                 if (b->id == action.name) return b->click();
             return false;
         }
+        case Action::Kind::Screen:
+            engine.device().setScreenSize(action.screenSize);
+            return true;
     }
     return false;
 }

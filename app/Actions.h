@@ -11,9 +11,10 @@
 namespace swarm {
 
 struct Action {
-    enum class Kind { Finger, Load, Press };
+    enum class Kind { Finger, Load, Press, Screen };
     Kind kind = Kind::Finger;
     FingerEvent finger{FingerEvent::Kind::Down, 0, {}};
+    Vec2 screenSize;                    // the viewport's new size in pixels
     std::string name;                   // the scene to load or the button to press
     std::optional<std::uint64_t> seed;  // a load may start the random numbers afresh
 };
@@ -21,9 +22,9 @@ struct Action {
 // The buttons a tap could press now.
 std::vector<Button*> pressableButtons(Scene& scene);
 
-// A load is requested (it happens at the start of the next frame) and a press is carried out
-// at once; a finger event waits for the next frame. False for an unknown scene or a button
-// that cannot be pressed now.
+// A load is requested (it happens at the start of the next frame), a press and a new screen
+// size are carried out at once, a finger event waits for the next frame. False for an unknown
+// scene or a button that cannot be pressed now.
 bool perform(Engine& engine, const Action& action);
 
 }  // namespace swarm

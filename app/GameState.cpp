@@ -93,7 +93,9 @@ Json sharedStatics() {
     return out;
 }
 
-bool restoreSharedStatics(const Json& values, std::string& error) {
+namespace {
+// Checks every value and, with `assign`, sets the statics it names.
+bool applyStatics(const Json& values, std::string& error, bool assign) {
     if (!values.is_object()) {
         error = "the statics must be a JSON object";
         return false;
@@ -103,29 +105,33 @@ bool restoreSharedStatics(const Json& values, std::string& error) {
         for (const NamedStatic& s : kStatics)
             if (name == s.name) known = &s;
         if (!known) {
-            error = "unknown static '" + name + "'";
+            error = "unknown static \"" + name + "\"";
             return false;
         }
         const bool fits = std::visit(
             [&](auto* field) {
                 using T = std::remove_pointer_t<decltype(field)>;
-                if constexpr (std::is_same_v<T, bool>) {
-                    if (!value.is_boolean()) return false;
-                } else if constexpr (std::is_integral_v<T>) {
-                    if (!value.is_number_integer()) return false;
-                } else if (!value.is_number()) {
-                    return false;
-                }
-                *field = value.get<T>();
-                return true;
+                const bool typed = std::is_same_v<T, bool>       ? value.is_boolean()
+                                   : std::is_integral_v<T>       ? value.is_number_integer()
+                                                                 : value.is_number();
+                if (typed && assign) *field = value.get<T>();
+                return typed;
             },
             known->field);
         if (!fits) {
-            error = "static '" + name + "' has the wrong type";
+            error = "static \"" + name + "\" has the wrong type";
             return false;
         }
     }
     return true;
+}
+}  // namespace
+
+bool checkSharedStatics(const Json& values, std::string& error) { return applyStatics(values, error, false); }
+
+void restoreSharedStatics(const Json& values) {
+    std::string unused;
+    applyStatics(values, unused, true);
 }
 
 const Json& startingStatics() { return kStartingStatics; }

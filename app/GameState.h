@@ -16,8 +16,10 @@ std::string hashText(std::uint64_t hash);
 // The game's statics (score, limits, streak, shared flags). They keep their values for the
 // whole process, so a second game in the same process starts from whatever the first left.
 Json sharedStatics();
-// Sets the statics named in `values`; a key it does not know is an error, said in `error`.
-bool restoreSharedStatics(const Json& values, std::string& error);
+// Whether `values` names only statics there are, each with a value of its type.
+bool checkSharedStatics(const Json& values, std::string& error);
+// Sets the statics named in `values`, which checkSharedStatics has accepted.
+void restoreSharedStatics(const Json& values);
 // The values the statics had when the program started.
 const Json& startingStatics();
 

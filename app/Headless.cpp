@@ -1,31 +1,66 @@
 #include "app/Headless.h"
 
-#include <cstdio>
 #include <iostream>
+#include <memory>
+#include <optional>
 
+#include "app/Bot.h"
+#include "app/Replay.h"
 #include "app/Session.h"
-#include "game/Starter.h"
 
 namespace swarm {
 
 namespace {
 // A game that nobody ends still stops: an hour of game time is far past any real game.
 constexpr double kLongestGame = 3600;
+
+int fail(const std::string& error, int code) {
+    std::cerr << "spider-swarm: " << error << "\n";
+    return code;
 }
 
+int runReplay(const Options& options) {
+    std::string error;
+    const std::optional<Replay> replay = readReplay(options.replay, error);
+    if (!replay) return fail(error, 2);
+    ReplayRun run(*replay);
+    while (!run.done()) run.step();
+    const ReplayOutcome outcome = run.outcome();
+    Json summary = outcome.summary;
+    summary["replay"] = outcome.mismatch.empty() ? "exact" : "diverged";
+    std::cout << summary.dump() << std::endl;
+    return outcome.mismatch.empty() ? 0 : fail(outcome.mismatch, 1);
+}
+}  // namespace
+
 int runHeadless(const Options& options) {
+    if (!options.replay.empty()) return runReplay(options);
     SessionConfig config;
     config.seed = options.seed.value_or(1);
     config.prefsDir = options.prefsDir;
     config.firstScene = options.scene;
     Session session(config);
     loadSounds(session.engine(), nullptr);
-    const double until = options.seconds > 0 ? options.seconds : kLongestGame;
     Engine& engine = session.engine();
+
+    std::string error;
+    std::unique_ptr<ReplayRecorder> recorder;
+    if (!options.record.empty()) {
+        recorder = ReplayRecorder::open(options.record, replayStartOf(session, options.fixedDt, options.scene), error);
+        if (!recorder) return fail(error, 1);
+    }
+    std::optional<Bot> bot;
+    if (options.bot) bot.emplace(config.seed);
+
+    const double until = options.seconds > 0 ? options.seconds : kLongestGame;
     while (engine.time().time < until - 1e-9) {
+        if (bot) bot->beforeFrame(session);
+        if (recorder) recorder->beforeFrame(engine, options.fixedDt);
         session.step(options.fixedDt);
+        if (recorder) recorder->afterFrame(engine);
         if (options.seconds <= 0 && session.result() != "running") break;
     }
+    if (recorder && !recorder->finish(session, error)) return fail(error, 1);
     std::cout << session.summary().dump() << std::endl;
     return 0;
 }

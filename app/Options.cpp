@@ -19,10 +19,15 @@ const char* usage() {
            "    --seconds S           game seconds to run (default: until the game ends)\n"
            "    --fixed-dt D          seconds per frame (default 1/60)\n"
            "    --bot                 let a fair computer player play\n"
-           "  --record FILE           write the seed, step and every input event to FILE\n"
-           "  --replay FILE           play a recorded game back (implies --headless unless a\n"
-           "                          window is wanted with --window)\n"
-           "  --control               drive the game with JSON lines on standard input\n"
+           "  --record FILE           write the seed, the steps and every input to FILE as JSON\n"
+           "                          lines (in a window, with --headless or with --control)\n"
+           "  --replay FILE           play a recorded game back, check that it goes exactly as\n"
+           "                          recorded and print the summary line (headless unless\n"
+           "                          --window is given)\n"
+           "  --control               drive the game with one JSON command per line on standard\n"
+           "                          input, one JSON reply per line on standard output (load,\n"
+           "                          step, touch, state, sounds, prefs, press, quit); --fixed-dt\n"
+           "                          sets its default step\n"
            "  --screenshot FILE.png   render off screen and write a PNG after --at SECONDS\n"
            "  --write-sounds DIR      write every sound of the game as WAV files\n"
            "  --help                  this text\n";
@@ -114,6 +119,14 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         }
     }
     if (!o.replay.empty() && o.mode == Options::Mode::Window && !windowWanted) o.mode = Options::Mode::Headless;
+    if (!o.replay.empty() && (o.bot || !o.record.empty() || o.seed || o.mode == Options::Mode::Control)) {
+        error = "--replay plays the recorded seed and inputs: it goes without --bot, --record, --seed and --control";
+        return std::nullopt;
+    }
+    if (o.bot && o.mode != Options::Mode::Headless) {
+        error = "--bot plays headless: add --headless";
+        return std::nullopt;
+    }
     return o;
 }
 

@@ -50,6 +50,7 @@ Json actionLine(std::uint64_t frame, const Action& action) {
             if (action.seed) line["seed"] = *action.seed;
             break;
         case Action::Kind::Press: line["press"] = action.name; break;
+        case Action::Kind::Screen: line["screen"] = {action.screenSize.x, action.screenSize.y}; break;
     }
     return line;
 }
@@ -90,6 +91,15 @@ public:
         auto it = line_.find(key);
         if (it != line_.end() && it->is_object()) return *it;
         fail(std::string("\"") + key + "\" must be a JSON object");
+        return std::nullopt;
+    }
+    std::optional<Vec2> size(const char* key) {
+        auto it = line_.find(key);
+        if (it != line_.end() && it->is_array() && it->size() == 2 && (*it)[0].is_number() && (*it)[1].is_number()) {
+            const Vec2 size{(*it)[0].get<float>(), (*it)[1].get<float>()};
+            if (size.x > 0 && size.y > 0) return size;
+        }
+        fail(std::string("\"") + key + "\" must be a width and a height in pixels, [W,H]");
         return std::nullopt;
     }
     std::optional<std::uint64_t> hash(const char* key) {
@@ -141,6 +151,13 @@ std::optional<Action> readAction(LineReader& in) {
         }
         return action;
     }
+    if (in.has("screen")) {
+        auto size = in.size("screen");
+        if (!size) return std::nullopt;
+        action.kind = Action::Kind::Screen;
+        action.screenSize = *size;
+        return action;
+    }
     auto button = in.text("press");
     if (!button) return std::nullopt;
     action.kind = Action::Kind::Press;
@@ -190,11 +207,13 @@ std::optional<Replay> readReplay(const std::filesystem::path& file, std::string&
             auto seed = fields.count("seed");
             auto dt = fields.number("dt");
             auto scene = fields.text("scene");
+            auto screen = fields.size("screen");
             auto prefs = fields.object("prefs");
             auto statics = fields.object("statics");
-            if (!seed || !dt || !scene || !prefs || !statics) return fail(fields.problem());
+            if (!seed || !dt || !scene || !screen || !prefs || !statics) return fail(fields.problem());
             if (!(*dt > 0)) return fail("\"dt\" must be above 0");
-            replay.start = {*seed, *dt, *scene, *prefs, *statics};
+            if (std::string why; !checkSharedStatics(*statics, why)) return fail(why);
+            replay.start = {*seed, *dt, *scene, *screen, *prefs, *statics};
             continue;
         }
         if (line.contains("end")) {
@@ -227,8 +246,8 @@ std::optional<Replay> readReplay(const std::filesystem::path& file, std::string&
             replay.steps.push_back({*frame, *dt});
             continue;
         }
-        if (!line.contains("finger") && !line.contains("load") && !line.contains("press"))
-            return fail("an input line needs \"finger\", \"load\", \"press\" or \"dt\"");
+        if (!line.contains("finger") && !line.contains("load") && !line.contains("press") && !line.contains("screen"))
+            return fail("an input line needs \"finger\", \"load\", \"press\", \"screen\" or \"dt\"");
         auto action = readAction(fields);
         if (!action) return fail(fields.problem().empty() ? "unknown finger event '" + line["finger"].dump() + "'"
                                                           : fields.problem());
@@ -250,13 +269,14 @@ ReplayStart replayStartOf(Session& session, float dt, const std::string& scene) 
     start.seed = session.engine().seed();
     start.dt = dt;
     start.scene = scene;
+    start.screen = session.engine().device().screenSize();
     start.prefs = session.engine().prefs().all();
     start.statics = sharedStatics();
     return start;
 }
 
-ReplayRecorder::ReplayRecorder(std::ofstream out, std::filesystem::path file, float dt)
-    : out_(std::move(out)), file_(std::move(file)), dt_(dt) {}
+ReplayRecorder::ReplayRecorder(std::ofstream out, std::filesystem::path file, const ReplayStart& start)
+    : out_(std::move(out)), file_(std::move(file)), dt_(start.dt), screen_(start.screen) {}
 
 std::unique_ptr<ReplayRecorder> ReplayRecorder::open(const std::filesystem::path& file, const ReplayStart& start,
                                                      std::string& error) {
@@ -265,13 +285,14 @@ std::unique_ptr<ReplayRecorder> ReplayRecorder::open(const std::filesystem::path
         error = "cannot write the replay " + file.string() + ": " + std::strerror(errno);
         return nullptr;
     }
-    std::unique_ptr<ReplayRecorder> recorder(new ReplayRecorder(std::move(out), file, start.dt));
+    std::unique_ptr<ReplayRecorder> recorder(new ReplayRecorder(std::move(out), file, start));
     Json line;
     line["replay"] = kMagic;
     line["version"] = kReplayVersion;
     line["seed"] = start.seed;
     line["dt"] = start.dt;
     line["scene"] = start.scene;
+    line["screen"] = {start.screen.x, start.screen.y};
     line["prefs"] = start.prefs;
     line["statics"] = start.statics;
     recorder->write(line);
@@ -284,9 +305,16 @@ void ReplayRecorder::note(const Engine& engine, const Action& action) {
     write(actionLine(engine.time().frameCount + 1, action));
 }
 
-void ReplayRecorder::beforeFrame(const Engine& engine, float dt) {
+void ReplayRecorder::beforeFrame(Engine& engine, float dt) {
     const std::uint64_t frame = engine.time().frameCount + 1;
     if (dt != dt_) write(Json{{"frame", frame}, {"dt", dt}});
+    if (const Vec2 size = engine.device().screenSize(); size != screen_) {
+        screen_ = size;
+        Action resize;
+        resize.kind = Action::Kind::Screen;
+        resize.screenSize = size;
+        write(actionLine(frame, resize));
+    }
     for (const FingerEvent& event : engine.input().pending()) {
         Action action;
         action.finger = event;
@@ -314,79 +342,72 @@ bool ReplayRecorder::finish(Session& session, std::string& error) {
     return true;
 }
 
-float ReplayPlayer::beforeFrame(Engine& engine) {
-    const std::uint64_t frame = engine.time().frameCount + 1;
-    const auto& actions = replay_.actions;
-    for (; nextAction_ < actions.size() && actions[nextAction_].frame <= frame; ++nextAction_)
-        perform(engine, actions[nextAction_].action);
-    const auto& steps = replay_.steps;
-    while (nextStep_ < steps.size() && steps[nextStep_].frame < frame) ++nextStep_;
-    return nextStep_ < steps.size() && steps[nextStep_].frame == frame ? steps[nextStep_].dt : replay_.start.dt;
-}
-
-void ReplayPlayer::afterFrame(Engine& engine) {
-    const std::uint64_t frame = engine.time().frameCount;
-    const auto& checks = replay_.checks;
-    while (nextCheck_ < checks.size() && checks[nextCheck_].frame < frame) ++nextCheck_;
-    if (divergedAt_ || nextCheck_ >= checks.size() || checks[nextCheck_].frame != frame) return;
-    if (stateHash(engine) != checks[nextCheck_].hash) divergedAt_ = frame;
-}
-
 namespace {
-
-// A preferences folder of its own for a replay, so playing back never touches the player's.
-class ScratchPrefs {
-public:
-    explicit ScratchPrefs(const Json& prefs) {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("spider-swarm-replay-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        std::ofstream(dir_ / "prefs.json") << prefs.dump();
-    }
-    ~ScratchPrefs() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    const std::filesystem::path& dir() const { return dir_; }
-
-private:
-    std::filesystem::path dir_;
-};
-
+std::filesystem::path scratchPrefsDir(const Json& prefs) {
+    static int counter = 0;
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("spider-swarm-replay-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "prefs.json") << prefs.dump();
+    return dir;
+}
 }  // namespace
 
-ReplayOutcome playReplay(const Replay& replay, const std::function<void(Session&)>& afterFrame) {
-    ReplayOutcome outcome;
-    std::string error;
-    if (!restoreSharedStatics(replay.start.statics, error)) {
-        outcome.mismatch = error;
-        return outcome;
-    }
-    ScratchPrefs prefs(replay.start.prefs);
+ReplayRun::ReplayRun(const Replay& replay)
+    : replay_(replay), prefsDir_(scratchPrefsDir(replay.start.prefs)), screen_(replay.start.screen) {
+    restoreSharedStatics(replay.start.statics);
     SessionConfig config;
     config.seed = replay.start.seed;
-    config.prefsDir = prefs.dir();
+    config.prefsDir = prefsDir_;
     config.firstScene = replay.start.scene;
-    Session session(config);
-    loadSounds(session.engine(), nullptr);
-    ReplayPlayer player(replay);
-    Engine& engine = session.engine();
-    while (!player.done(engine)) {
-        session.step(player.beforeFrame(engine));
-        player.afterFrame(engine);
-        if (afterFrame) afterFrame(session);
+    session_ = std::make_unique<Session>(config);
+    loadSounds(session_->engine(), nullptr);
+}
+
+ReplayRun::~ReplayRun() {
+    session_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(prefsDir_, ignored);
+}
+
+bool ReplayRun::done() const { return session_->engine().time().frameCount >= replay_.frames; }
+
+void ReplayRun::step() {
+    Engine& engine = session_->engine();
+    const std::uint64_t frame = engine.time().frameCount + 1;
+    const auto& actions = replay_.actions;
+    for (; nextAction_ < actions.size() && actions[nextAction_].frame <= frame; ++nextAction_) {
+        const Action& action = actions[nextAction_].action;
+        if (action.kind == Action::Kind::Screen) screen_ = action.screenSize;
+        else perform(engine, action);
     }
-    outcome.summary = session.summary();
-    outcome.endHash = stateHash(engine);
-    if (auto frame = player.divergedAt())
-        outcome.mismatch = "the game went another way than recorded by frame " + std::to_string(*frame);
-    else if (outcome.endHash != replay.endHash)
+    // Set every frame: a window that plays the replay sizes the screen to itself in between.
+    engine.device().setScreenSize(screen_);
+    const auto& steps = replay_.steps;
+    while (nextStep_ < steps.size() && steps[nextStep_].frame < frame) ++nextStep_;
+    const bool ownStep = nextStep_ < steps.size() && steps[nextStep_].frame == frame;
+    session_->step(ownStep ? steps[nextStep_].dt : replay_.start.dt);
+
+    const auto& checks = replay_.checks;
+    while (nextCheck_ < checks.size() && checks[nextCheck_].frame < frame) ++nextCheck_;
+    if (!divergedAt_ && nextCheck_ < checks.size() && checks[nextCheck_].frame == frame &&
+        stateHash(engine) != checks[nextCheck_].hash)
+        divergedAt_ = frame;
+}
+
+ReplayOutcome ReplayRun::outcome() {
+    ReplayOutcome outcome;
+    outcome.summary = session_->summary();
+    outcome.endHash = stateHash(session_->engine());
+    if (divergedAt_)
+        outcome.mismatch = "the game went another way than recorded by frame " + std::to_string(*divergedAt_);
+    else if (!done())
+        outcome.mismatch = "the replay stopped before its end";
+    else if (outcome.endHash != replay_.endHash)
         outcome.mismatch = "the state at the end differs from the recording's";
-    else if (outcome.summary != replay.summary)
-        outcome.mismatch = "the summary differs: recorded " + replay.summary.dump() + ", played " +
-                           outcome.summary.dump();
+    else if (outcome.summary != replay_.summary)
+        outcome.mismatch = "the summary differs: recorded " + replay_.summary.dump() + ", played " + outcome.summary.dump();
     return outcome;
 }
 

@@ -2,16 +2,16 @@
 // Replays: a run's seed, steps and every input as JSON lines, and playing them back.
 //
 // The first line starts the run: {"replay":"spider-swarm","version":1,"seed":..,"dt":..,
-// "scene":..,"prefs":{..},"statics":{..}}. Then, in the order they happened, the inputs, each
-// with the frame it was fed before: {"frame":N,"finger":"down"|"move"|"up"|"cancel","id":I,
-// "x":X,"y":Y}, {"frame":N,"load":SCENE[,"seed":S]}, {"frame":N,"press":BUTTON}, and
+// "scene":..,"screen":[W,H],"prefs":{..},"statics":{..}}. Then, in the order they happened,
+// the inputs, each with the frame it was fed before: {"frame":N,"finger":"down"|"move"|"up"|
+// "cancel","id":I,"x":X,"y":Y} (screen pixels), {"frame":N,"load":SCENE[,"seed":S]},
+// {"frame":N,"press":BUTTON}, {"frame":N,"screen":[W,H]} when the viewport changes size, and
 // {"frame":N,"dt":D} for a frame whose step differs from the run's. Every so often a check
 // {"check":N,"hash":H} holds the state hash after frame N. The last line ends the run:
 // {"end":true,"frames":N,"hash":H,"summary":{..}}.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +31,7 @@ struct ReplayStart {
     std::uint64_t seed = 1;
     float dt = 1.0f / 60.0f;
     std::string scene = "game";
+    Vec2 screen{1080, 1920};
     Json prefs = Json::object();
     Json statics = Json::object();
 };
@@ -73,51 +74,56 @@ public:
     // A load or press carried out between frames.
     void note(const Engine& engine, const Action& action);
     // Just before a frame of `dt` seconds: the finger events waiting for it.
-    void beforeFrame(const Engine& engine, float dt);
+    void beforeFrame(Engine& engine, float dt);
     // Just after a frame: now and then the state hash, so a replay can tell where it went astray.
     void afterFrame(Engine& engine);
     // Writes the end line and closes the file; false when the file was not written completely.
     bool finish(Session& session, std::string& error);
 
 private:
-    ReplayRecorder(std::ofstream out, std::filesystem::path file, float dt);
+    ReplayRecorder(std::ofstream out, std::filesystem::path file, const ReplayStart& start);
     void write(const Json& line);
 
     std::ofstream out_;
     std::filesystem::path file_;
     float dt_;
-};
-
-// Feeds a replay to a session frame by frame.
-class ReplayPlayer {
-public:
-    explicit ReplayPlayer(const Replay& replay) : replay_(replay) {}
-
-    bool done(const Engine& engine) const { return engine.time().frameCount >= replay_.frames; }
-    // Carries out what was recorded before the next frame and returns that frame's step.
-    float beforeFrame(Engine& engine);
-    // Compares the state with the recording's check for the frame just run, if it has one.
-    void afterFrame(Engine& engine);
-    // The first checked frame whose state differs from the recording's.
-    std::optional<std::uint64_t> divergedAt() const { return divergedAt_; }
-
-private:
-    const Replay& replay_;
-    std::size_t nextAction_ = 0;
-    std::size_t nextStep_ = 0;
-    std::size_t nextCheck_ = 0;
-    std::optional<std::uint64_t> divergedAt_;
+    Vec2 screen_;
 };
 
 struct ReplayOutcome {
     Json summary;
     std::uint64_t endHash = 0;
-    // Empty when the game went exactly as recorded; else what differed, first thing first.
+    // Empty when the game went exactly as recorded; else what differed first.
     std::string mismatch;
 };
 
-// Plays a replay to its end in a fresh session that starts as the recorded one did (seed,
-// scene, preferences in a temporary folder, statics). `afterFrame` sees every frame.
-ReplayOutcome playReplay(const Replay& replay, const std::function<void(Session&)>& afterFrame = {});
+// A session started as the recorded one was (seed, first scene, statics, and the preferences in
+// a temporary folder of its own, so playing back never touches the player's), fed the recorded
+// inputs frame by frame.
+class ReplayRun {
+public:
+    explicit ReplayRun(const Replay& replay);
+    ~ReplayRun();
+    ReplayRun(const ReplayRun&) = delete;
+    ReplayRun& operator=(const ReplayRun&) = delete;
+
+    Session& session() { return *session_; }
+    bool done() const;
+    // One frame: what was recorded before it, the frame itself at its recorded step, and the
+    // comparison with the recording's check for it, if it has one.
+    void step();
+    // At the end: whether the game went as recorded.
+    ReplayOutcome outcome();
+
+private:
+    const Replay& replay_;
+    std::filesystem::path prefsDir_;
+    std::unique_ptr<Session> session_;
+    std::size_t nextAction_ = 0;
+    std::size_t nextStep_ = 0;
+    std::size_t nextCheck_ = 0;
+    std::optional<std::uint64_t> divergedAt_;
+    Vec2 screen_;
+};
 
 }  // namespace swarm

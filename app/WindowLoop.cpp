@@ -4,6 +4,7 @@
 #include <iostream>
 #include <random>
 
+#include "app/Replay.h"
 #include "app/Session.h"
 #include "app/Startup.h"
 #include "platform/sdl/SdlHost.h"
@@ -39,13 +40,30 @@ int runWindow(const Options& options) {
     config.seed = options.seed.value_or(screenshot ? 1 : freshSeed());
     config.prefsDir = options.prefsDir;
     config.firstScene = options.scene;
-    Session session(config);
+    std::string error;
+    // A replay brings its own session, started as the recorded one was.
+    std::optional<Replay> replay;
+    if (!options.replay.empty() && !(replay = readReplay(options.replay, error))) {
+        std::cerr << "spider-swarm: " << error << "\n";
+        return 2;
+    }
+    std::unique_ptr<ReplayRun> run = replay ? std::make_unique<ReplayRun>(*replay) : nullptr;
+    std::unique_ptr<Session> ownSession = run ? nullptr : std::make_unique<Session>(config);
+    Session& session = run ? run->session() : *ownSession;
     Engine& engine = session.engine();
     warnIfUnwritable(engine.prefs().file().parent_path());
 
+    std::unique_ptr<ReplayRecorder> recorder;
+    if (!options.record.empty()) {
+        recorder = ReplayRecorder::open(options.record, replayStartOf(session, options.fixedDt, options.scene), error);
+        if (!recorder) {
+            std::cerr << "spider-swarm: " << error << "\n";
+            return 1;
+        }
+    }
+
     WindowOptions window;
     window.fullscreen = options.fullscreen;
-    std::string error;
     std::unique_ptr<Host> host = makeSdlHost(window, error);
     if (!host) {
         std::cerr << "spider-swarm: " << error << "\n";
@@ -58,8 +76,29 @@ int runWindow(const Options& options) {
         const float dt = host->frameDelta();
         // In the background the game holds still: no clock, no sound.
         if (!host->focused()) continue;
-        session.step(dt);
+        if (run) {
+            if (run->done()) break;
+            // The recording plays, not the fingers on this window.
+            engine.input().dropPending();
+            run->step();
+        } else {
+            if (recorder) recorder->beforeFrame(engine, dt);
+            session.step(dt);
+            if (recorder) recorder->afterFrame(engine);
+        }
         host->present(engine);
+    }
+    if (recorder && !recorder->finish(session, error)) {
+        std::cerr << "spider-swarm: " << error << "\n";
+        return 1;
+    }
+    if (run) {
+        const ReplayOutcome outcome = run->outcome();
+        std::cout << outcome.summary.dump() << std::endl;
+        if (!outcome.mismatch.empty()) {
+            std::cerr << "spider-swarm: " << outcome.mismatch << "\n";
+            return 1;
+        }
     }
     return 0;
 }

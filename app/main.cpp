@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/Control.h"
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "app/Startup.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
         case swarm::Options::Mode::Help: return 0;
         case swarm::Options::Mode::Headless: return swarm::runHeadless(*options);
         case swarm::Options::Mode::WriteSounds: swarm::writeAllSounds(options->soundsDir); return 0;
-        case swarm::Options::Mode::Control:
+        case swarm::Options::Mode::Control: return swarm::runControl(*options);
         case swarm::Options::Mode::Screenshot:
         case swarm::Options::Mode::Window: return swarm::runWindow(*options);
     }

@@ -108,6 +108,8 @@ public:
     std::int32_t revives() const { return reviveCounter; }
     float dangerMargin() const { return remainingSpidersCount; }
     const std::vector<ObjectRef>& liveSpiders() const { return spiders; }
+    const std::vector<Ref<Spider>>& sleepers() const { return SleepList; }
+    float spawnClock() const { return timeCounter; }  // 0 right after a spawn tick
 
 private:
     // Frame-hook steps, in the order the frame hook runs them.
@@ -124,9 +126,12 @@ private:
     void checkVictory();               // 14
     void handleTouches();              // 15
 
+    void switchMusic(const AudioClip& clip);
     float spawnThreshold() const;
     void decideEndOfGame();
     void defeat();
+    void handleTouch(const Touch& touch);
+    float beamCharge() const;
     void kill(Spider& target);
     void split(Spider& target, const RayHit& hit);
     void showBonus(const std::string& text);

@@ -29,6 +29,10 @@ public:
     void fingerMove(int id, Vec2 p) { feed({FingerEvent::Kind::Move, id, p}); }
     void fingerUp(int id, Vec2 p) { feed({FingerEvent::Kind::Up, id, p}); }
     void fingerCancel(int id) { feed({FingerEvent::Kind::Cancel, id, {}}); }
+    // The events waiting for the next frame, in the order they came (replays record them).
+    const std::vector<FingerEvent>& pending() const { return pending_; }
+    // Forgets them, as a replay does with the live fingers of a window it plays in.
+    void dropPending() { pending_.clear(); }
     // Fingers still down get cancelled, as when the window loses focus.
     void cancelAll();
 

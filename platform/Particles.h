@@ -55,6 +55,7 @@ public:
     bool playOnCreate = false;
     int maxParticles = 1000;
     int sortingOrder = 10;
+    bool additive = false;         // particles add light instead of covering: sparks, glints
 
     void play();
     void stop(bool clear = false);

@@ -133,7 +133,11 @@ struct PhysicsWorld::Impl : b2ContactListener {
             }
             if (RigidBody* rb = b.rigid) {
                 if (b.body->GetType() != toBox2D(rb->type)) b.body->SetType(toBox2D(rb->type));
-                b.body->SetGravityScale(rb->gravityScale);
+                // A resting body sleeps, and Box2D does not wake it for a new gravity scale.
+                if (b.body->GetGravityScale() != rb->gravityScale) {
+                    b.body->SetGravityScale(rb->gravityScale);
+                    b.body->SetAwake(true);
+                }
                 b.body->SetLinearDamping(rb->linearDrag);
                 const bool fixedRotation = rb->constraints & FreezeRotation;
                 if (b.body->IsFixedRotation() != fixedRotation) b.body->SetFixedRotation(fixedRotation);

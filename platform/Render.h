@@ -29,6 +29,7 @@ public:
     Color color = Color::white();
     int sortingOrder = 0;
     Material material;
+    bool additive = false;  // adds light instead of covering: glows, sparks
 };
 
 // The one 2D point light over the field. Off means dark.

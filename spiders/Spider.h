@@ -111,6 +111,11 @@ private:
     void ToNormalState();
     Vec2 randomPoint();
     void tintSkin(const Color& color);
+    std::int32_t phaseSkin(Skin green, Skin violet) const { return isPhaseTwo ? violet : green; }
+    SpriteRenderer* skinRenderer(std::int32_t skinIndex) const;
+    AnimationPlayer* clips() const;
+    std::int32_t firstActiveSkin() const;
+    void wakeFromBump();
 
     Routine waitFew();
     Routine waitToWake();

@@ -1,10 +1,389 @@
 #include "platform/sdl/SdlHost.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+#include "platform/sdl/MixerOutput.h"
+#include "platform/sdl/SceneRenderer.h"
+#include "platform/sdl/Viewport.h"
+
 namespace platform {
 
-std::unique_ptr<Host> makeSdlHost(const WindowOptions&, std::string& error) {
-    error = "the window back end is not built yet; run with --headless";
-    return nullptr;
+namespace {
+using sdl::PixelRect;
+
+constexpr float kMaxFrameSeconds = 0.1f;
+constexpr float kShakeSeconds = 0.3f;
+constexpr float kShakePixelsPer960 = 7;  // shake amplitude at a 960-pixel-high viewport
+constexpr SDL_Color kBars{12, 14, 12, 255};
+constexpr int kMouseFinger = 0;
+
+// Shared with the engine's vibrate hook, which may outlive the host.
+struct Rumble {
+    SDL_Haptic* haptic = nullptr;
+    float shakeLeft = 0;
+};
+
+class SdlHost final : public Host {
+public:
+    SdlHost(SDL_Window* window, SDL_Renderer* renderer, std::function<void()> onMuteToggled)
+        : window_(window), renderer_(renderer), scene_(std::make_unique<sdl::SceneRenderer>(renderer)),
+          onMuteToggled_(std::move(onMuteToggled)), lastFrame_(SDL_GetPerformanceCounter()), lastPresent_(lastFrame_) {
+        SDL_RendererInfo info;
+        vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+        SDL_DisplayMode mode;
+        if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) refreshRate_ = mode.refresh_rate;
+        refreshLayout();
+    }
+
+    ~SdlHost() override {
+        scene_.reset();
+        if (frame_) SDL_DestroyTexture(frame_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        audio_.reset();
+        if (rumble_->haptic) SDL_HapticClose(rumble_->haptic);
+        rumble_->haptic = nullptr;
+        TTF_Quit();
+        SDL_Quit();
+    }
+
+    void openSound() {
+        std::string why;
+        audio_ = sdl::MixerOutput::open(why);
+        if (!audio_) std::fprintf(stderr, "no sound device (%s): playing silently\n", why.c_str());
+    }
+
+    void openRumble() {
+        if (SDL_NumHaptics() <= 0) return;
+        SDL_Haptic* haptic = SDL_HapticOpen(0);
+        if (haptic && SDL_HapticRumbleInit(haptic) == 0) rumble_->haptic = haptic;
+        else if (haptic) SDL_HapticClose(haptic);
+    }
+
+    bool pumpEvents(Engine& engine) override {
+        connect(engine);
+        refreshLayout();
+        if (audio_) audio_->collectFinished();
+        bool running = true;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT: running = false; break;
+                case SDL_WINDOWEVENT: windowEvent(engine, e.window); break;
+                case SDL_APP_WILLENTERBACKGROUND: setFocus(engine, hasFocus_, true); break;
+                case SDL_APP_DIDENTERFOREGROUND: setFocus(engine, hasFocus_, false); break;
+                case SDL_RENDER_DEVICE_RESET:
+                    scene_->dropTextures();
+                    if (frame_) SDL_DestroyTexture(frame_);
+                    frame_ = nullptr;
+                    break;
+                case SDL_KEYDOWN:
+                    if (!e.key.repeat) key(engine, e.key.keysym.sym);
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !focused()) break;
+                    if (const Vec2 p = mouse(e.button.x, e.button.y); sdl::insideViewport(p, viewport_)) {
+                        engine.input().fingerDown(kMouseFinger, p);
+                        mouseDown_ = true;
+                    }
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (e.motion.which != SDL_TOUCH_MOUSEID && mouseDown_)
+                        engine.input().fingerMove(kMouseFinger, mouse(e.motion.x, e.motion.y));
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+                    engine.input().fingerUp(kMouseFinger, mouse(e.button.x, e.button.y));
+                    mouseDown_ = false;
+                    break;
+                case SDL_FINGERDOWN: {
+                    const Vec2 p = touch(e.tfinger);
+                    if (focused() && sdl::insideViewport(p, viewport_))
+                        engine.input().fingerDown(claimFinger(e.tfinger.touchId, e.tfinger.fingerId), p);
+                    break;
+                }
+                case SDL_FINGERMOTION:
+                    if (const int id = fingerOf(e.tfinger.touchId, e.tfinger.fingerId); id > 0)
+                        engine.input().fingerMove(id, touch(e.tfinger));
+                    break;
+                case SDL_FINGERUP:
+                    if (const int id = fingerOf(e.tfinger.touchId, e.tfinger.fingerId); id > 0) {
+                        engine.input().fingerUp(id, touch(e.tfinger));
+                        std::erase_if(fingers_, [&](const Finger& f) { return f.id == id; });
+                    }
+                    break;
+                default: break;
+            }
+        }
+        engine.device().setScreenSize(viewportSize());
+        return running;
+    }
+
+    float frameDelta() override {
+        Uint64 now = SDL_GetPerformanceCounter();
+        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        // Without vsync the loop would spin as fast as it can; hold it to the display's rate.
+        if (!vsync_) {
+            const double wait = 1.0 / refreshRate_ - static_cast<double>(now - lastFrame_) / frequency;
+            if (wait > 0.001) {
+                SDL_Delay(static_cast<Uint32>(wait * 1000));
+                now = SDL_GetPerformanceCounter();
+            }
+        }
+        const double seconds = static_cast<double>(now - lastFrame_) / frequency;
+        lastFrame_ = now;
+        return std::min(static_cast<float>(seconds), kMaxFrameSeconds);
+    }
+
+    void present(Engine& engine) override {
+        connect(engine);
+        refreshLayout();
+        engine.device().setScreenSize(viewportSize());
+        if (!frameTexture()) return;
+        SDL_SetRenderTarget(renderer_, frame_);
+        if (engine.hasScene()) {
+            scene_->draw(engine, viewportSize(), shake());
+        } else {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+        }
+        auto H0 = SDL_GetPerformanceCounter();
+        SDL_SetRenderTarget(renderer_, nullptr);
+        auto H1 = SDL_GetPerformanceCounter();
+        SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
+        SDL_RenderClear(renderer_);
+        const SDL_Rect dst{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
+        SDL_RenderCopy(renderer_, frame_, nullptr, &dst);
+        SDL_RenderFlush(renderer_);
+        auto H2 = SDL_GetPerformanceCounter();
+        SDL_RenderPresent(renderer_);
+        auto H3 = SDL_GetPerformanceCounter();
+        { static int n = 0; double f = 1000.0/SDL_GetPerformanceFrequency(); if (++n % 100 == 0) fprintf(stderr, "DEBUG host flush-target %.2f copy %.2f present %.2f\n", (H1-H0)*f, (H2-H1)*f, (H3-H2)*f); }
+        presented_ = true;
+    }
+
+    AudioOutput* audioOutput() override { return audio_.get(); }
+
+    bool saveScreenshot(const std::string& path) override {
+        if (!presented_ || !frame_) return false;
+        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, frameWidth_, frameHeight_, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!shot) return false;
+        SDL_SetRenderTarget(renderer_, frame_);
+        bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+        SDL_SetRenderTarget(renderer_, nullptr);
+        ok = ok && IMG_SavePNG(shot, path.c_str()) == 0;
+        if (!ok) std::fprintf(stderr, "screenshot %s failed: %s\n", path.c_str(), SDL_GetError());
+        SDL_FreeSurface(shot);
+        return ok;
+    }
+
+    bool focused() const override { return hasFocus_ && !hidden_; }
+
+private:
+    struct Finger {
+        SDL_TouchID touch;
+        SDL_FingerID finger;
+        int id;
+    };
+
+    Vec2 viewportSize() const { return {static_cast<float>(viewport_.w), static_cast<float>(viewport_.h)}; }
+
+    void connect(Engine& engine) {
+        if (connected_ == &engine) return;
+        connected_ = &engine;
+        engine.device().onVibrate = [rumble = rumble_](float seconds) {
+            if (rumble->haptic) SDL_HapticRumblePlay(rumble->haptic, 0.75f, static_cast<Uint32>(seconds * 1000));
+            else rumble->shakeLeft = kShakeSeconds;
+        };
+    }
+
+    void refreshLayout() {
+        int ow = 0, oh = 0, ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        SDL_GetWindowSize(window_, &ww, &wh);
+        outputSize_ = {static_cast<float>(ow), static_cast<float>(oh)};
+        windowSize_ = {static_cast<float>(ww), static_cast<float>(wh)};
+        viewport_ = sdl::letterbox(ow, oh);
+    }
+
+    Vec2 mouse(int x, int y) const {
+        return sdl::windowPointToViewport({static_cast<float>(x), static_cast<float>(y)}, windowSize_, outputSize_, viewport_);
+    }
+    Vec2 touch(const SDL_TouchFingerEvent& e) const { return sdl::touchToViewport({e.x, e.y}, outputSize_, viewport_); }
+
+    // SDL's finger ids are large and device-specific; the game gets small ones, the mouse being 0.
+    int claimFinger(SDL_TouchID touchId, SDL_FingerID fingerId) {
+        if (const int id = fingerOf(touchId, fingerId); id > 0) return id;
+        int id = 1;
+        while (std::any_of(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == id; })) ++id;
+        fingers_.push_back({touchId, fingerId, id});
+        return id;
+    }
+    int fingerOf(SDL_TouchID touchId, SDL_FingerID fingerId) const {
+        for (const Finger& f : fingers_)
+            if (f.touch == touchId && f.finger == fingerId) return f.id;
+        return 0;
+    }
+
+    void windowEvent(Engine& engine, const SDL_WindowEvent& e) {
+        switch (e.event) {
+            case SDL_WINDOWEVENT_FOCUS_LOST: setFocus(engine, false, hidden_); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: setFocus(engine, true, hidden_); break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN: setFocus(engine, hasFocus_, true); break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SHOWN: setFocus(engine, hasFocus_, false); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: refreshLayout(); break;
+            default: break;
+        }
+    }
+
+    void setFocus(Engine& engine, bool hasFocus, bool hidden) {
+        const bool was = focused();
+        hasFocus_ = hasFocus;
+        hidden_ = hidden;
+        if (was == focused()) return;
+        if (audio_) audio_->setInBackground(!focused());
+        if (!focused()) {
+            engine.input().cancelAll();
+            fingers_.clear();
+            mouseDown_ = false;
+        }
+    }
+
+    void key(Engine& engine, SDL_Keycode key) {
+        switch (key) {
+            case SDLK_ESCAPE:
+            case SDLK_AC_BACK:
+                if (!engine.hasScene()) break;
+                for (Button* b : engine.scene().list<Button>())
+                    if (b->id == "pause" && b->click()) break;
+                break;
+            case SDLK_m: {
+                AudioMix mix = engine.audio().mix();
+                mix.muted = !mix.muted;
+                engine.audio().setMix(mix);
+                if (onMuteToggled_) onMuteToggled_();
+                break;
+            }
+            case SDLK_F11: {
+                const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                break;
+            }
+            default: break;
+        }
+    }
+
+    bool frameTexture() {
+        if (viewport_.w <= 0 || viewport_.h <= 0) return false;
+        if (frame_ && frameWidth_ == viewport_.w && frameHeight_ == viewport_.h) return true;
+        if (frame_) SDL_DestroyTexture(frame_);
+        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, viewport_.w, viewport_.h);
+        frameWidth_ = viewport_.w;
+        frameHeight_ = viewport_.h;
+        presented_ = false;
+        return frame_ != nullptr;
+    }
+
+    // Where there is no rumble motor a vibration nudges the world for a moment.
+    Vec2 shake() {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const float dt = static_cast<float>(static_cast<double>(now - lastPresent_) / static_cast<double>(SDL_GetPerformanceFrequency()));
+        lastPresent_ = now;
+        if (rumble_->shakeLeft <= 0) return {};
+        const float amplitude = kShakePixelsPer960 * static_cast<float>(viewport_.h) / 960 * rumble_->shakeLeft / kShakeSeconds;
+        rumble_->shakeLeft -= dt;
+        const float angle = std::uniform_real_distribution<float>(0, 6.2831853f)(shakeRandom_);
+        return {std::cos(angle) * amplitude, std::sin(angle) * amplitude};
+    }
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    std::unique_ptr<sdl::SceneRenderer> scene_;
+    std::unique_ptr<sdl::MixerOutput> audio_;
+    std::shared_ptr<Rumble> rumble_ = std::make_shared<Rumble>();
+    std::function<void()> onMuteToggled_;
+    Engine* connected_ = nullptr;
+
+    SDL_Texture* frame_ = nullptr;  // the viewport's picture, kept for screenshots
+    int frameWidth_ = 0, frameHeight_ = 0;
+    bool presented_ = false;
+    Vec2 windowSize_, outputSize_;
+    PixelRect viewport_;
+
+    bool hasFocus_ = true;
+    bool hidden_ = false;
+    bool mouseDown_ = false;
+    std::vector<Finger> fingers_;
+
+    bool vsync_ = false;
+    int refreshRate_ = 60;
+    Uint64 lastFrame_;
+    Uint64 lastPresent_;
+    std::minstd_rand shakeRandom_{7};
+};
+
+// SDL falls back to drawing off screen when no display answers; that is only wanted when asked for.
+bool onlyInvisibleVideo() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return !asked || !std::strstr(asked, driver);
+}
+
+constexpr const char* kNoDisplay =
+    "no display found: run with --headless (or set SDL_VIDEODRIVER=offscreen to render off screen)";
+}  // namespace
+
+std::unique_ptr<Host> makeSdlHost(const WindowOptions& options, std::string& error) {
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || SDL_GetNumVideoDisplays() < 1 || onlyInvisibleVideo()) {
+        error = kNoDisplay;
+        SDL_Quit();
+        return nullptr;
+    }
+    // Rumble and game pads are extras; the game runs without them.
+    SDL_InitSubSystem(SDL_INIT_HAPTIC);
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (TTF_Init() != 0) std::fprintf(stderr, "text rendering unavailable: %s\n", TTF_GetError());
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          std::max(1, options.width), std::max(1, options.height), flags);
+    if (!window) {
+        error = std::string("could not open the window: ") + SDL_GetError();
+        TTF_Quit();
+        SDL_Quit();
+        return nullptr;
+    }
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer) {
+        error = std::string("could not create a renderer: ") + SDL_GetError();
+        SDL_DestroyWindow(window);
+        TTF_Quit();
+        SDL_Quit();
+        return nullptr;
+    }
+    auto host = std::make_unique<SdlHost>(window, renderer, options.onMuteToggled);
+    host->openSound();
+    host->openRumble();
+    return host;
 }
 
 }  // namespace platform

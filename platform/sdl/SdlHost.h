@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,9 +12,14 @@ struct WindowOptions {
     int height = 960;
     bool fullscreen = false;
     std::string title = "Spider Swarm";
+    // Called after the M key has flipped engine.audio().mix().muted, so settings can store it.
+    std::function<void()> onMuteToggled;
 };
 
 // Opens the game window with sound; on failure returns null and says why in `error`.
+// Without a sound device the game runs silently: audioOutput() is null then.
+// Keys: Escape (or Back) presses the scene's "pause" button, M toggles mute, F11 toggles full screen.
+// The host must outlive the engine whose audio plays through it (or call setOutput(nullptr) first).
 std::unique_ptr<Host> makeSdlHost(const WindowOptions& options, std::string& error);
 
 }  // namespace platform

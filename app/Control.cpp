@@ -1,0 +1,356 @@
+#include "app/Control.h"
+
+#include <iostream>
+#include <set>
+#include <string_view>
+
+#include "app/Actions.h"
+#include "app/Replay.h"
+#include "app/Session.h"
+#include "frontend/PauseMenu.h"
+#include "game/Starter.h"
+#include "powerups/frozenScript.h"
+#include "powerups/injectionScript.h"
+#include "spiders/Spider.h"
+
+namespace swarm {
+
+namespace {
+
+// A command that cannot be carried out; its text is the reply's "error".
+struct CommandError {
+    std::string what;
+};
+
+constexpr std::string_view kCommands[] = {"load", "step", "touch", "state", "sounds", "prefs", "press", "quit"};
+constexpr std::uint64_t kMostFramesPerStep = 10'000'000;
+constexpr double kLongestStep = 0.1;
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out.empty() ? "none" : out;
+}
+
+// The fields a command may have; any other is a mistake worth telling about.
+void onlyFields(const Json& command, std::initializer_list<std::string_view> allowed) {
+    for (const auto& [key, value] : command.items()) {
+        if (key == "cmd") continue;
+        bool known = false;
+        std::string list;
+        for (std::string_view a : allowed) {
+            known = known || key == a;
+            list += (list.empty() ? "" : ", ") + std::string(a);
+        }
+        if (!known)
+            throw CommandError{"unknown field \"" + key + "\" for " + command["cmd"].get<std::string>() +
+                               (list.empty() ? " (it takes none)" : " (it takes " + list + ")")};
+    }
+}
+
+const Json* field(const Json& command, const char* key, bool required) {
+    auto it = command.find(key);
+    if (it != command.end()) return &*it;
+    if (required) throw CommandError{"missing \"" + std::string(key) + "\""};
+    return nullptr;
+}
+
+std::string text(const Json& command, const char* key) {
+    const Json* v = field(command, key, true);
+    if (!v->is_string()) throw CommandError{"\"" + std::string(key) + "\" must be a text, not " + v->dump()};
+    return v->get<std::string>();
+}
+
+std::optional<std::uint64_t> count(const Json& command, const char* key, bool required) {
+    const Json* v = field(command, key, required);
+    if (!v) return std::nullopt;
+    if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+    if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v->get<std::int64_t>());
+    throw CommandError{"\"" + std::string(key) + "\" must be a whole number of 0 or more, not " + v->dump()};
+}
+
+std::optional<double> number(const Json& command, const char* key, bool required) {
+    const Json* v = field(command, key, required);
+    if (!v) return std::nullopt;
+    if (!v->is_number()) throw CommandError{"\"" + std::string(key) + "\" must be a number, not " + v->dump()};
+    return v->get<double>();
+}
+
+Json sliderState(const Ref<Slider>& ref) {
+    const Slider* s = ref.get();
+    if (!s) return nullptr;
+    return {{"value", s->value()}, {"max", s->maxValue}, {"active", s->object().activeInHierarchy()}};
+}
+
+Json labelState(const ObjectRef& ref) {
+    if (!ref) return nullptr;
+    const Label* label = ref->get<Label>();
+    return {{"text", label ? label->text : ""}, {"active", ref->activeInHierarchy()}};
+}
+
+Json color(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
+
+Json lightState(Scene& scene) {
+    const auto& lights = scene.list<Light2D>();
+    if (lights.empty()) return nullptr;
+    const Light2D& light = *lights.front();
+    return {{"on", light.enabled() && light.object().activeInHierarchy()},
+            {"intensity", light.intensity},
+            {"radius", light.outerRadius},
+            {"color", color(light.color)}};
+}
+
+Json spiderState(Engine& engine, GameObject& object, const Spider& s) {
+    const Vec3 p = object.position();
+    Json out;
+    out["id"] = object.serial();
+    out["x"] = p.x;
+    out["y"] = p.y;
+    if (Camera* camera = engine.scene().mainCamera()) {
+        const Vec2 screen = camera->worldToScreen(p, engine.device().screenSize());
+        out["screenX"] = screen.x;
+        out["screenY"] = screen.y;
+    }
+    out["isSleep"] = s.isSleep;
+    out["isSleepOffset"] = s.isSleepOffset;
+    out["isAngry"] = s.isAngry;
+    out["isPhaseTwo"] = s.isPhaseTwo;
+    out["isInfected"] = s.isInfected;
+    out["tooOld"] = s.tooOld;
+    out["isSmoked"] = s.isSmoked;
+    out["takenPill"] = s.takenPill;
+    out["IsDestroy"] = s.IsDestroy;
+    out["IsBeamHit"] = s.IsBeamHit;
+    out["touched"] = s.touched;
+    out["bladeTouched"] = s.bladeTouched;
+    out["isVibrating"] = s.isVibrating;
+    out["timer"] = s.timer;
+    out["speed"] = s.speed;
+    out["oldSkinIndex"] = s.skinIndex();
+    return out;
+}
+
+TouchPhase phaseNamed(const std::string& name) {
+    for (TouchPhase p : {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary, TouchPhase::Ended,
+                         TouchPhase::Cancelled})
+        if (name == toString(p)) return p;
+    throw CommandError{"\"phase\" must be began, moved, stationary, ended or cancelled, not \"" + name + "\""};
+}
+
+}  // namespace
+
+Control::Control(Session& session, ReplayRecorder* recorder, float dt)
+    : session_(session), recorder_(recorder), dt_(dt) {}
+
+std::string Control::handle(const std::string& line) {
+    Json reply = {{"ok", true}};
+    try {
+        const Json command = Json::parse(line);
+        reply.update(run(command));
+    } catch (const Json::parse_error& e) {
+        reply = {{"ok", false}, {"error", std::string("bad JSON: ") + e.what()}};
+    } catch (const CommandError& e) {
+        reply = {{"ok", false}, {"error", e.what}};
+    }
+    return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json Control::run(const Json& command) {
+    if (!command.is_object()) throw CommandError{"a command is a JSON object with \"cmd\", not " + command.dump()};
+    const std::string name = text(command, "cmd");
+    if (name == "load") return load(command);
+    if (name == "step") return step(command);
+    if (name == "touch") return touch(command);
+    if (name == "press") return press(command);
+    onlyFields(command, {});
+    if (name == "state") return state();
+    if (name == "sounds") return sounds();
+    if (name == "prefs") return {{"prefs", session_.engine().prefs().all()}};
+    if (name == "quit") {
+        quit_ = true;
+        return {{"quit", true}};
+    }
+    std::string list;
+    for (std::string_view c : kCommands) list += (list.empty() ? "" : ", ") + std::string(c);
+    throw CommandError{"unknown command \"" + name + "\" (commands: " + list + ")"};
+}
+
+void Control::frame(float dt) {
+    Engine& engine = session_.engine();
+    if (recorder_) recorder_->beforeFrame(engine, dt);
+    session_.step(dt);
+    if (recorder_) recorder_->afterFrame(engine);
+}
+
+Json Control::load(const Json& command) {
+    onlyFields(command, {"scene", "seed"});
+    Engine& engine = session_.engine();
+    Action action;
+    action.kind = Action::Kind::Load;
+    action.name = text(command, "scene");
+    action.seed = count(command, "seed", false);
+    if (!perform(engine, action)) throw CommandError{"unknown scene \"" + action.name + "\" (scenes: " + joined(engine.sceneNames()) + ")"};
+    if (recorder_) recorder_->note(engine, action);
+    frame(dt_);
+    return {{"scene", engine.scene().name()}, {"frame", engine.time().frameCount}};
+}
+
+Json Control::step(const Json& command) {
+    onlyFields(command, {"frames", "dt"});
+    const std::uint64_t frames = count(command, "frames", false).value_or(1);
+    if (frames > kMostFramesPerStep)
+        throw CommandError{"\"frames\" may be at most " + std::to_string(kMostFramesPerStep) + " in one step"};
+    const double dt = number(command, "dt", false).value_or(dt_);
+    if (!(dt > 0 && dt <= kLongestStep)) throw CommandError{"\"dt\" must be above 0 and at most 0.1 seconds"};
+    for (std::uint64_t i = 0; i < frames; ++i) frame(static_cast<float>(dt));
+    const Engine& engine = session_.engine();
+    return {{"frame", engine.time().frameCount}, {"time", engine.time().time}};
+}
+
+Json Control::touch(const Json& command) {
+    onlyFields(command, {"id", "phase", "x", "y", "space"});
+    Engine& engine = session_.engine();
+    const std::uint64_t id = *count(command, "id", true);
+    if (id > 1000) throw CommandError{"\"id\" must be at most 1000"};
+    const TouchPhase phase = phaseNamed(text(command, "phase"));
+    const bool placed = phase != TouchPhase::Stationary && phase != TouchPhase::Cancelled;
+    const auto x = number(command, "x", placed);
+    const auto y = number(command, "y", placed);
+    if (x.has_value() != y.has_value()) throw CommandError{"\"x\" and \"y\" come together"};
+    const std::string space = command.contains("space") ? text(command, "space") : "screen";
+    if (space != "screen" && space != "world") throw CommandError{"\"space\" must be screen or world, not \"" + space + "\""};
+    Vec2 point{static_cast<float>(x.value_or(0)), static_cast<float>(y.value_or(0))};
+    if (x && space == "world") {
+        Camera* camera = engine.hasScene() ? engine.scene().mainCamera() : nullptr;
+        if (!camera) throw CommandError{"no camera to place a world point: load a scene first"};
+        point = camera->worldToScreen({point.x, point.y, 0}, engine.device().screenSize());
+    }
+    const int finger = static_cast<int>(id);
+    switch (phase) {
+        case TouchPhase::Began: engine.input().fingerDown(finger, point); break;
+        case TouchPhase::Moved: engine.input().fingerMove(finger, point); break;
+        // A finger that is down and gets no event rests by itself.
+        case TouchPhase::Stationary: break;
+        case TouchPhase::Ended: engine.input().fingerUp(finger, point); break;
+        case TouchPhase::Cancelled: engine.input().fingerCancel(finger); break;
+    }
+    Json reply = {{"forFrame", engine.time().frameCount + 1}};
+    if (x) reply["screen"] = {point.x, point.y};
+    return reply;
+}
+
+Json Control::press(const Json& command) {
+    onlyFields(command, {"button"});
+    Engine& engine = session_.engine();
+    Action action;
+    action.kind = Action::Kind::Press;
+    action.name = text(command, "button");
+    if (!perform(engine, action)) {
+        std::vector<std::string> names;
+        if (engine.hasScene())
+            for (Button* b : pressableButtons(engine.scene())) names.push_back(b->id);
+        throw CommandError{"no button \"" + action.name + "\" can be pressed now (pressable now: " + joined(names) + ")"};
+    }
+    if (recorder_) recorder_->note(engine, action);
+    return {{"button", action.name}};
+}
+
+Json Control::sounds() {
+    Json events = Json::array();
+    for (const AudioEvent& e : session_.engine().audio().takeEvents())
+        events.push_back({{"clip", e.clip}, {"kind", toString(e.kind)}, {"music", e.music}, {"time", e.time}});
+    return {{"sounds", events}};
+}
+
+Json Control::state() {
+    Engine& engine = session_.engine();
+    Json out;
+    out["frame"] = engine.time().frameCount;
+    out["time"] = engine.time().time;
+    out["timeScale"] = engine.time().timeScale;
+    out["scene"] = engine.hasScene() ? Json(engine.scene().name()) : Json(nullptr);
+    out["result"] = session_.result();
+    out["score"] = Starter::score;
+    out["spiderCounter"] = Starter::spiderCounter;
+    out["inRow"] = Starter::inRow;
+    out["adPlayed"] = Starter::adPlayed;
+    out["handActive"] = Starter::handActive;
+    out["GameIsPaused"] = PauseMenu::GameIsPaused;
+    out["frozenActive"] = frozenScript::frozenActive;
+    out["cure"] = injectionScript::cure;
+    out["bubblePopped"] = false;  // no bubble behaviour yet
+    out["light"] = engine.hasScene() ? lightState(engine.scene()) : Json(nullptr);
+    Starter* starter = session_.starter();
+    if (!starter) {
+        out["spiders"] = Json::array();
+        return out;
+    }
+    out["gameOver"] = starter->gameOver();
+    out["beamFiring"] = starter->beamFiring();
+    out["revives"] = starter->revives();
+    out["LoaderBar"] = sliderState(starter->LoaderBar);
+    out["bladeBar"] = sliderState(starter->bladeBar);
+    const std::pair<const char*, const ObjectRef*> labels[] = {
+        {"bonus", &starter->bonus},
+        {"scoreBoardObj", &starter->scoreBoardObj},
+        {"GameOverTextObj", &starter->GameOverTextObj},
+        {"endTextObj", &starter->endTextObj},
+        {"HighScoreMsgObjOne", &starter->HighScoreMsgObjOne},
+        {"HighScoreMsgObjTwo", &starter->HighScoreMsgObjTwo},
+        {"reviveText", &starter->reviveText},
+        {"TutText", &starter->TutText},
+    };
+    for (const auto& [name, ref] : labels) out["labels"][name] = labelState(*ref);
+    const std::pair<const char*, const ObjectRef*> objects[] = {
+        {"GameOverObj", &starter->GameOverObj}, {"ReviveBlock", &starter->ReviveBlock},
+        {"closeButton", &starter->closeButton}, {"revive", &starter->revive},
+        {"dragPiece", &starter->dragPiece},     {"bubble", &starter->bubble},
+        {"smoke", &starter->smoke},             {"dark", &starter->dark},
+        {"frozen", &starter->frozen},           {"injection", &starter->injection},
+        {"vibrate", &starter->vibrate},         {"pill", &starter->pill},
+        {"hand", &starter->hand},
+    };
+    for (const auto& [name, ref] : objects) out["objects"][name] = *ref && (*ref)->activeInHierarchy();
+    const AudioSource* music = starter->backGround.get();
+    out["music"] = music && music->isPlaying() ? Json(music->clip.name) : Json(nullptr);
+    Json spiders = Json::array();
+    for (GameObject* o : engine.scene().findWithTag("spider"))
+        if (const Spider* s = o->get<Spider>()) spiders.push_back(spiderState(engine, *o, *s));
+    out["spiders"] = std::move(spiders);
+    return out;
+}
+
+void serveControl(Control& control, std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!control.quitRequested() && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out << control.handle(line) << std::endl;
+    }
+}
+
+int runControl(const Options& options) {
+    SessionConfig config;
+    config.seed = options.seed.value_or(1);
+    config.prefsDir = options.prefsDir;
+    config.firstScene = options.scene;
+    Session session(config);
+    loadSounds(session.engine(), nullptr);
+    std::string error;
+    std::unique_ptr<ReplayRecorder> recorder;
+    if (!options.record.empty()) {
+        recorder = ReplayRecorder::open(options.record, replayStartOf(session, options.fixedDt, options.scene), error);
+        if (!recorder) {
+            std::cerr << "spider-swarm: " << error << "\n";
+            return 1;
+        }
+    }
+    Control control(session, recorder.get(), options.fixedDt);
+    serveControl(control, std::cin, std::cout);
+    if (recorder && !recorder->finish(session, error)) {
+        std::cerr << "spider-swarm: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace swarm

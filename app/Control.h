@@ -1,0 +1,57 @@
+#pragma once
+// The automation protocol: one JSON command per line in, exactly one JSON reply per line out.
+// Every reply has "ok"; a failed command says what was wrong in "error" and the game goes on.
+//
+//   {"cmd":"load","scene":S[,"seed":N]}   load a scene; the reply comes after its first frame
+//   {"cmd":"step"[,"frames":N][,"dt":D]}  run N frames (default 1) of D seconds (default 1/60)
+//   {"cmd":"touch","id":I,"phase":P,"x":X,"y":Y[,"space":"screen"|"world"]}
+//                                          set a finger for the next frame; P is began, moved,
+//                                          stationary, ended or cancelled
+//   {"cmd":"state"}                        everything a player could see, and the spiders' flags
+//   {"cmd":"sounds"}                       the sounds started and stopped since the last call
+//   {"cmd":"prefs"}                        the stored preferences
+//   {"cmd":"press","button":B}             press a button as a tap on it would
+//   {"cmd":"quit"}
+#include <iosfwd>
+#include <string>
+
+#include "app/Options.h"
+#include "game/Platform.h"
+
+namespace swarm {
+
+class Session;
+class ReplayRecorder;
+
+class Control {
+public:
+    // Loads, presses and finger events go to `recorder` too, when there is one.
+    explicit Control(Session& session, ReplayRecorder* recorder = nullptr, float dt = 1.0f / 60.0f);
+
+    // One command line in, one reply line out (without its line break).
+    std::string handle(const std::string& line);
+    bool quitRequested() const { return quit_; }
+
+private:
+    Json run(const Json& command);
+    Json load(const Json& command);
+    Json step(const Json& command);
+    Json touch(const Json& command);
+    Json state();
+    Json sounds();
+    Json press(const Json& command);
+    void frame(float dt);
+
+    Session& session_;
+    ReplayRecorder* recorder_;
+    float dt_;
+    bool quit_ = false;
+};
+
+// Reads commands from `in` and answers on `out` until "quit" or the end of the input.
+void serveControl(Control& control, std::istream& in, std::ostream& out);
+
+// The --control mode of the executable: a session driven over standard input and output.
+int runControl(const Options& options);
+
+}  // namespace swarm

@@ -1,0 +1,30 @@
+#include "frontend/TopScore.h"
+
+#include "frontend/HighScoreTable.h"
+
+namespace swarm {
+
+void TopScore::onCreate() {
+    if (!scoreTemplate || !scoreContainer) return;
+    // Shown in stored order: the writer keeps the table descending.
+    const HighScore table = HighScore::fromJson(engine().prefs().getString(kHighScoreKey, kEmptyHighScoreText));
+    int row = 0;
+    for (const HighScoreEntry& entry : table.highScores) {
+        GameObject& copy = scene().copy(*scoreTemplate, scoreContainer.get());
+        if (auto* layout = copy.get<RectTransform>()) layout->anchoredPosition = {0, -(templateHeight * row)};
+        ++row;
+        const std::pair<const char*, std::string> cells[] = {{"position", std::to_string(row)},
+                                                             {"score", std::to_string(entry.score)}};
+        for (const auto& [name, text] : cells) {
+            GameObject* cell = copy.findChild(name);
+            Label* label = cell ? cell->get<Label>() : nullptr;
+            if (!label) continue;
+            label->text = text;
+            label->font = font;
+            label->color = color;
+        }
+        if (row == kMaxRows) break;
+    }
+}
+
+}  // namespace swarm

@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+#include "game/Platform.h"
+
+namespace swarm {
+
+// Lays the stored best scores out as rows, once, when the high-score screen is created.
+class TopScore : public BehaviourOf<TopScore> {
+public:
+    static constexpr int kMaxRows = 7;
+
+    // One row: children "position" and "score", each with a label.
+    ObjectRef scoreTemplate;
+    // The rows are made under it.
+    ObjectRef scoreContainer;
+    float templateHeight = 75;
+    std::string font;
+    Color color = Color::white();
+
+    template <class Self, class Visit>
+    static void publicFields(Self& s, Visit&& v) {
+        v("scoreTemplate", s.scoreTemplate); v("scoreContainer", s.scoreContainer);
+        v("templateHeight", s.templateHeight); v("font", s.font); v("color", s.color);
+    }
+
+    void onCreate() override;
+};
+
+}  // namespace swarm

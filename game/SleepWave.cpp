@@ -1,0 +1,41 @@
+#include <cmath>
+
+#include "game/Starter.h"
+#include "powerups/frozenScript.h"
+#include "spiders/Spider.h"
+
+namespace swarm {
+
+void Starter::Sleep() {
+    // The freeze keeps every sleeper asleep, so the list grows until it ends.
+    if (!frozenScript::frozenActive) {
+        for (const Ref<Spider>& sleeper : SleepList) {
+            Spider* s = sleeper.get();
+            if (!s || s->isSmoked) continue;
+            // The hint hand points at a sleeper; waking it would move the hint's target.
+            if (hand && hand->activeSelf()) continue;
+            s->isSleep = false;
+            s->SleepSpider();
+        }
+        SleepList.clear();
+    }
+
+    // Held in single precision on purpose: 50 entries give 16 picks, not 15.
+    const float share = static_cast<float>(spiders.size()) * 0.3f;
+    const int picks = static_cast<int>(std::ceil(share));
+    // The last entry is never picked; with a single entry the pick is index 0.
+    const int lastPickable = static_cast<int>(spiders.size()) - 2;
+    for (int i = 0; i < picks; ++i) {
+        const ObjectRef& picked = spiders[static_cast<std::size_t>(random().range(0, lastPickable))];
+        Spider* s = picked ? picked->get<Spider>() : nullptr;
+        if (!s || s->isSmoked) continue;
+        const bool radiating = s->radiation && s->radiation->isPlaying();
+        if (radiating && s->tooOld) continue;
+        s->isSleep = true;
+        s->SleepSpider();
+        SleepList.emplace_back(s);
+        // The first-play hint pointing at this sleeper goes here.
+    }
+}
+
+}  // namespace swarm

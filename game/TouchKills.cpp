@@ -1,0 +1,147 @@
+#include <string>
+
+#include "game/Starter.h"
+#include "spiders/Spider.h"
+
+namespace swarm {
+
+namespace {
+const std::string kHalfwayText = "Halfway!";
+const std::string kBladeText = "Wow! +25";
+constexpr std::int32_t kBladeStreak = 16;
+constexpr std::int32_t kHalfwayStreak = 8;
+constexpr std::int32_t kFirstStreakMessage = 4;
+constexpr std::int32_t kLastStreakPoints = 15;
+}  // namespace
+
+void Starter::handleTouches() {
+    // Handling a touch may change the touches, so their number is read again each time.
+    for (int i = 0; i < input().touchCount(); ++i) {
+        const Touch& touch = input().touch(i);
+        if (touch.phase == TouchPhase::Began) handleTouch(touch);
+    }
+}
+
+void Starter::handleTouch(const Touch& touch) {
+    Camera* camera = scene().mainCamera();
+    if (!camera) return;
+    const Vec3 underFinger = camera->screenToWorld(touch.position, engine().device().screenSize());
+    const RayHit hit = engine().physics().raycast(touch.position);
+    // The beam starts where the latest finger came down, hit or not.
+    DestructionEffectPosition = {underFinger.x, underFinger.y, 0};
+    HoldStartTime = static_cast<float>(time().time);
+
+    if (!hit || hit.object->tag() != "spider") return;
+    Spider* target = hit.object->get<Spider>();
+    if (!target || target->IsDestroy) return;
+    hitSpider = target;
+    if (target->isSleepOffset || target->isSmoked) kill(*target);
+    else split(*target, hit);
+}
+
+float Starter::beamCharge() const { return LoaderBar ? LoaderBar->value() : 0; }
+
+void Starter::kill(Spider& target) {
+    const bool violet = target.isPhaseTwo;
+    playClip(violet ? violetKillClip : greenKillClip);
+    // While the blade is out, kills do not count towards the streak.
+    if (!(dragPiece && dragPiece->activeSelf())) {
+        ++inRow;
+        if (Slider* streak = bladeBar.get()) streak->setValue(static_cast<float>(inRow));
+        if (inRow >= kFirstStreakMessage) {
+            if (inRow <= kLastStreakPoints) score += static_cast<float>(inRow);
+            playClip(bonusClip);
+            showBonus(std::to_string(inRow) + " in a Row");
+        }
+    }
+    target.IsDestroy = true;
+    target.touched = true;
+    if (beamCharge() <= static_cast<float>(GrantTotalPoint)) {
+        const std::int32_t points = violet ? VioletSpiderPoint : GreenSpiderPoint;
+        score += static_cast<float>(points);
+        startRoutine(PowerUp(points));
+    }
+}
+
+void Starter::split(Spider& target, const RayHit& hit) {
+    const Vec2 tap = hit.point;
+    const Vec2 centre = hit.collider->bounds().center;
+    inRow = 0;
+    if (Slider* streak = bladeBar.get()) streak->setValue(0);
+    if (isBeamReleased) return;
+    const bool violet = target.isPhaseTwo;
+    target.isAngry = true;
+    playClip(violet ? violetAngryClip : greenAngryClip);
+    target.SplitSpider(tap.y > centre.y, tap.x > centre.x);
+    Slider* charge = LoaderBar.get();
+    if (charge && score > 2 && charge->value() < static_cast<float>(GrantTotalPoint))
+        charge->setValue(charge->value() - (violet ? 2.0f : 1.0f));
+}
+
+// Restarting the label replays its pop.
+void Starter::showBonus(const std::string& text) {
+    if (!bonus) return;
+    if (bonus->activeSelf()) bonus->setActive(false);
+    if (Label* label = bonus->get<Label>()) label->text = text;
+    bonus->setActive(true);
+}
+
+void Starter::rewardStreak() {
+    Label* label = bonus ? bonus->get<Label>() : nullptr;
+    if (!label) return;
+    if (inRow == kHalfwayStreak && label->text != kHalfwayText) {
+        label->text = kHalfwayText;
+        playClip(bonusClip);
+        bonus->setActive(true);
+    }
+    if (inRow == kBladeStreak && label->text != kBladeText) {
+        score += 25;
+        label->text = kBladeText;
+        bonus->setActive(true);
+        if (dragPiece) dragPiece->setActive(true);
+        startRoutine(waitTime());
+        playClip(bonusClip);
+    }
+}
+
+Routine Starter::PowerUp(std::int32_t addPoint) {
+    if (!LoaderBar) co_return;
+    const float start = LoaderBar->value();
+    const float target = start + static_cast<float>(addPoint);
+    const float full = static_cast<float>(GrantTotalPoint);
+    if (start >= full) co_return;
+    // One unit at a time, so the bar visibly fills; each kill stops at its own target.
+    while (LoaderBar && LoaderBar->value() < target && LoaderBar->value() < full) {
+        LoaderBar->setValue(LoaderBar->value() + 1);
+        co_await Wait{0.1};
+    }
+}
+
+Routine Starter::waitTime() {
+    // bladeBar counts the blade's remaining half-seconds; a split zeroes it and ends the blade early.
+    while (bladeBar && bladeBar->value() > 0) {
+        co_await Wait{0.5};
+        if (Slider* left = bladeBar.get()) left->setValue(left->value() - 1);
+    }
+    inRow = 0;
+    if (!dragPiece) co_return;
+    const Vec3 restingPlace = dragPiece->position();
+    if (auto* edge = dragPiece->get<CircleCollider>()) edge->setEnabled(false);
+    if (rotationPiece) rotationPiece->setActive(false);
+    if (bladeImg) bladeImg->sortingOrder = 5;
+    if (dragBody) dragBody->gravityScale = 1;  // the blade drops off the field
+    co_await Wait{2};
+
+    if (dragBody) dragBody->gravityScale = 0;
+    if (bladeImg) bladeImg->sortingOrder = 1;
+    if (!dragPiece) co_return;
+    dragPiece->setPosition(restingPlace);
+    // The fall's speed would carry over into the next blade.
+    if (dragBody) dragBody->setVelocity({0, 0});
+    if (rotationPiece) rotationPiece->setActive(true);
+    if (bonus) bonus->setActive(false);
+    if (auto* edge = dragPiece->get<CircleCollider>()) edge->setEnabled(true);
+    dragPiece->setActive(false);
+}
+
+}  // namespace swarm

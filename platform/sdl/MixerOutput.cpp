@@ -1,0 +1,175 @@
+#include "platform/sdl/MixerOutput.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/sdl/PcmConvert.h"
+
+namespace platform::sdl {
+
+namespace {
+// Written by the mixer's audio thread, read on the main thread: a count per channel and nothing else,
+// so the callback never touches the voice tables.
+std::array<std::atomic<std::uint32_t>, MixerOutput::kChannels> finishedOnChannel{};
+
+void SDLCALL channelFinished(int channel) {
+    if (channel >= 0 && channel < MixerOutput::kChannels)
+        finishedOnChannel[static_cast<std::size_t>(channel)].fetch_add(1, std::memory_order_release);
+}
+}  // namespace
+
+std::unique_ptr<MixerOutput> MixerOutput::open(std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    // The device may prefer its own rate; clips are resampled to it when they are added.
+    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
+        error = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    Mix_AllocateChannels(kChannels);
+    for (auto& count : finishedOnChannel) count.store(0);
+    Mix_ChannelFinished(channelFinished);
+    return std::unique_ptr<MixerOutput>(new MixerOutput(rate, channels));
+}
+
+MixerOutput::MixerOutput(int rate, int channels) : rate_(rate), channels_(channels) {}
+
+MixerOutput::~MixerOutput() {
+    Mix_ChannelFinished(nullptr);
+    Mix_HaltChannel(-1);
+    for (auto& [name, clip] : clips_) Mix_FreeChunk(clip.chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void MixerOutput::collectFinished() {
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const auto i = static_cast<std::size_t>(ch);
+        if (!voiceOnChannel_[i]) continue;
+        if (finishedOnChannel[i].load(std::memory_order_acquire) != playsOnChannel_[i]) continue;
+        voices_.erase(voiceOnChannel_[i]);
+        voiceOnChannel_[i] = 0;
+    }
+}
+
+void MixerOutput::addClip(const std::string& name, const std::vector<float>& samples, int sampleRate, int channels) {
+    Clip clip;
+    clip.pcm = convertPcm(samples, sampleRate, channels, rate_, channels_);
+    if (clip.pcm.empty()) return;
+    clip.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip.pcm.data()),
+                                   static_cast<Uint32>(clip.pcm.size() * sizeof(Sint16)));
+    if (!clip.chunk) return;
+    const auto frames = clip.pcm.size() / static_cast<std::size_t>(channels_);
+    clip.lengthMs = std::max<Uint64>(1, static_cast<Uint64>(std::llround(1000.0 * static_cast<double>(frames) / rate_)));
+    if (auto old = clips_.find(name); old != clips_.end()) {
+        Mix_FreeChunk(old->second.chunk);  // halts the channels still playing it
+        collectFinished();
+        clips_.erase(old);
+    }
+    clips_.emplace(name, std::move(clip));
+}
+
+int MixerOutput::channelVolume(const Voice& voice) const {
+    if (mix_.muted) return 0;
+    const float v = voice.volume * (voice.music ? mix_.music : mix_.effects);
+    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+void MixerOutput::start(std::uint64_t voice, const std::string& clipName, bool loop, float volume, bool music) {
+    collectFinished();
+    auto it = clips_.find(clipName);
+    if (it == clips_.end()) {
+        if (std::find(warnedClips_.begin(), warnedClips_.end(), clipName) == warnedClips_.end()) {
+            std::fprintf(stderr, "sound: no clip named \"%s\" was added\n", clipName.c_str());
+            warnedClips_.push_back(clipName);
+        }
+        return;
+    }
+    // With every channel busy the sound is dropped, as a phone mixer would.
+    const int channel = Mix_GroupAvailable(-1);
+    if (channel < 0 || channel >= kChannels) return;
+    Voice v{channel, SDL_GetTicks64(), 0, it->second.lengthMs, volume, music};
+    // The volume goes first, so the opening samples are not heard at the channel's old level.
+    Mix_Volume(channel, channelVolume(v));
+    if (Mix_PlayChannel(channel, it->second.chunk, loop ? -1 : 0) != channel) return;
+    if (held()) Mix_Pause(channel);
+    const auto i = static_cast<std::size_t>(channel);
+    // A free channel's last voice has ended, even if its finish report is still on the way.
+    if (voiceOnChannel_[i]) voices_.erase(voiceOnChannel_[i]);
+    ++playsOnChannel_[i];
+    voiceOnChannel_[i] = voice;
+    voices_[voice] = v;
+}
+
+void MixerOutput::stop(std::uint64_t voice) {
+    collectFinished();
+    auto it = voices_.find(voice);
+    if (it == voices_.end()) return;
+    Mix_HaltChannel(it->second.channel);
+    collectFinished();
+}
+
+Uint64 MixerOutput::playedMs(const Voice& voice, Uint64 now) const {
+    Uint64 held = voice.heldFor;
+    if (this->held()) held += now - std::max(heldSince_, voice.startedAt);
+    return now - voice.startedAt - std::min(held, now - voice.startedAt);
+}
+
+void MixerOutput::expireAtEndOfPass(const Voice& voice, Uint64 now) {
+    const Uint64 left = voice.lengthMs - playedMs(voice, now) % voice.lengthMs;
+    // An expiry of 0 would mean "never".
+    Mix_ExpireChannel(voice.channel, static_cast<int>(std::max<Uint64>(1, left)));
+}
+
+void MixerOutput::endLoop(std::uint64_t voice) {
+    collectFinished();
+    auto it = voices_.find(voice);
+    if (it == voices_.end() || it->second.endingLoop) return;
+    it->second.endingLoop = true;
+    // While held the mixer's clock for the channel stands still; the expiry is set on resuming.
+    if (!held()) expireAtEndOfPass(it->second, SDL_GetTicks64());
+}
+
+void MixerOutput::applyHold(bool wasHeld) {
+    if (wasHeld == held()) return;
+    const Uint64 now = SDL_GetTicks64();
+    if (held()) {
+        heldSince_ = now;
+        Mix_Pause(-1);
+        return;
+    }
+    for (auto& [id, v] : voices_) v.heldFor += now - std::max(heldSince_, v.startedAt);
+    Mix_Resume(-1);
+    for (auto& [id, v] : voices_)
+        if (v.endingLoop) expireAtEndOfPass(v, now);
+}
+
+void MixerOutput::setPaused(bool paused) {
+    collectFinished();
+    const bool was = held();
+    paused_ = paused;
+    applyHold(was);
+}
+
+void MixerOutput::setInBackground(bool inBackground) {
+    collectFinished();
+    const bool was = held();
+    inBackground_ = inBackground;
+    applyHold(was);
+}
+
+void MixerOutput::setMix(const AudioMix& mix) {
+    collectFinished();
+    mix_ = mix;
+    for (const auto& [id, v] : voices_) Mix_Volume(v.channel, channelVolume(v));
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,67 @@
+#pragma once
+// Draws a scene: the lit world (sprites and particles), then the interface on top.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/Math.h"
+#include "platform/sdl/BandWorkers.h"
+#include "platform/sdl/Compositor.h"
+#include "platform/sdl/SvgPictures.h"
+#include "platform/sdl/TextTextures.h"
+#include "platform/sdl/Viewport.h"
+
+namespace platform {
+class Engine;
+class Scene;
+class Camera;
+class Light2D;
+}  // namespace platform
+
+namespace platform::sdl {
+
+class SceneRenderer {
+public:
+    explicit SceneRenderer(SDL_Renderer* renderer);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Draws into the current render target, which covers the viewport exactly. `shake` moves the
+    // world (not the interface) by that many pixels.
+    void draw(Engine& engine, Vec2 viewportSize, Vec2 shake);
+    // Every texture is gone with a reset render device.
+    void dropTextures();
+
+private:
+    struct WorldDraw {
+        int order;
+        float z;
+        std::uint64_t serial;
+        std::uint32_t index;  // a particle's place in its emitter
+        SpriteDraw sprite;
+        const Pixmap* rim;    // a dissolving sprite's glowing edge
+    };
+
+    void collectSprites(Engine& engine, const Camera& camera, Vec2 viewportSize, Vec2 shake);
+    void collectParticles(Engine& engine, const Camera& camera, Vec2 viewportSize, Vec2 shake);
+    void composeWorld(Scene& scene, const Camera& camera, Vec2 viewportSize, Vec2 shake);
+    void drawUi(Engine& engine, Vec2 viewportSize);
+    void drawPanel(FloatRect rect, SDL_Color color, float radius);
+    SDL_Texture* disc(int radius);
+
+    SDL_Renderer* renderer_;
+    SvgPictures svg_;
+    TextTextures text_;
+    BandWorkers workers_;
+    std::vector<WorldDraw> draws_;
+    std::vector<SpritePlan> plans_, rimPlans_;
+    std::vector<std::uint32_t> canvas_;
+    SDL_Texture* world_ = nullptr;  // the composed world, handed to the renderer each frame
+    int worldWidth_ = 0, worldHeight_ = 0;
+    std::map<int, SDL_Texture*> discs_;
+};
+
+}  // namespace platform::sdl

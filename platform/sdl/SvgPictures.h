@@ -1,0 +1,58 @@
+#pragma once
+// SVG pictures rasterised at the size they are drawn and kept while in use: as textures for the
+// interface, as pixmaps for the world compositor.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include <SDL.h>
+
+#include "platform/Render.h"
+#include "platform/sdl/Compositor.h"
+
+namespace platform::sdl {
+
+class SvgPictures {
+public:
+    explicit SvgPictures(SDL_Renderer* renderer);
+    ~SvgPictures();
+    SvgPictures(const SvgPictures&) = delete;
+    SvgPictures& operator=(const SvgPictures&) = delete;
+
+    struct Picture;
+    // The picture behind a sprite name; null, after one warning, when its file is missing.
+    Picture* find(const Sprites& sprites, const std::string& sprite);
+    // Its size in SVG units (100 per world unit).
+    static SpriteRect size(const Picture& picture);
+
+    // The picture rasterised at least `scale` pixels per SVG unit.
+    SDL_Texture* texture(Picture& picture, float scale);
+    const Pixmap* pixmap(Picture& picture, float scale);
+
+    // The picture with `step` of kDissolveSteps burnt away: what is left, and the glowing rim along
+    // the burn, meant to be added on top. Both null once it has burnt away completely.
+    struct Dissolved {
+        const Pixmap* remains = nullptr;
+        const Pixmap* rim = nullptr;
+    };
+    Dissolved dissolved(Picture& picture, float scale, int step);
+
+    // Frees what has not been drawn for a while; call once per frame.
+    void endFrame();
+    // Every texture is gone with a reset render device.
+    void dropTextures();
+
+    struct Burn;
+
+private:
+    SDL_Surface* rasterise(Picture& picture, int bucket) const;
+    Burn& burnFor(Picture& picture, int bucket);
+
+    SDL_Renderer* renderer_;
+    std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;
+    std::uint64_t frame_ = 0;
+};
+
+}  // namespace platform::sdl

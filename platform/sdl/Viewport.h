@@ -1,0 +1,59 @@
+#pragma once
+// Where the game's 9:16 field sits in the window, and how mouse, touch and layout coordinates land
+// on it. Plain arithmetic, kept apart from SDL so it can be checked without a display.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Math.h"
+#include "platform/Widgets.h"
+
+namespace platform::sdl {
+
+// Whole output pixels, origin top-left.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+struct FloatRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+// The largest 9:16 area centred in an output of `width` x `height` pixels; the rest are bars.
+inline PixelRect letterbox(int width, int height) {
+    if (width <= 0 || height <= 0) return {};
+    // Compared in integers so an exact 9:16 output is filled without a one-pixel bar.
+    if (static_cast<long long>(width) * 16 > static_cast<long long>(height) * 9) {
+        const int w = std::max(1, static_cast<int>(std::lround(height * 9.0 / 16.0)));
+        return {(width - w) / 2, 0, w, height};
+    }
+    const int h = std::max(1, static_cast<int>(std::lround(width * 16.0 / 9.0)));
+    return {0, (height - h) / 2, width, h};
+}
+
+// Mouse positions come in window points; a HiDPI output has more pixels than points.
+inline Vec2 windowPointToViewport(Vec2 point, Vec2 windowSize, Vec2 outputSize, PixelRect viewport) {
+    const float sx = windowSize.x > 0 ? outputSize.x / windowSize.x : 1;
+    const float sy = windowSize.y > 0 ? outputSize.y / windowSize.y : 1;
+    return {point.x * sx - static_cast<float>(viewport.x), point.y * sy - static_cast<float>(viewport.y)};
+}
+
+// Touches come normalised to 0..1 over the window.
+inline Vec2 touchToViewport(Vec2 normalised, Vec2 outputSize, PixelRect viewport) {
+    return {normalised.x * outputSize.x - static_cast<float>(viewport.x),
+            normalised.y * outputSize.y - static_cast<float>(viewport.y)};
+}
+
+// A finger that comes down on a bar touches nothing of the game.
+inline bool insideViewport(Vec2 point, PixelRect viewport) {
+    return point.x >= 0 && point.y >= 0 && point.x < static_cast<float>(viewport.w) &&
+           point.y < static_cast<float>(viewport.h);
+}
+
+// A layout-canvas rect (origin bottom-left, y up) in viewport pixels (origin top-left, y down).
+inline FloatRect canvasToViewport(const Rect& rect, Vec2 viewportSize) {
+    const float sx = viewportSize.x / kCanvasSize.x, sy = viewportSize.y / kCanvasSize.y;
+    return {rect.x * sx, (kCanvasSize.y - rect.y - rect.height) * sy, rect.width * sx, rect.height * sy};
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,167 @@
+#include "scenes/EndScreen.h"
+
+#include <functional>
+#include <string>
+
+#include "frontend/TopScore.h"
+#include "game/Starter.h"
+
+namespace swarm {
+
+namespace {
+
+const Color kDimmer{0, 0, 0, 0.72f};
+const Color kCard{0.11f, 0.09f, 0.17f, 0.96f};
+const Color kGold{1.0f, 0.82f, 0.3f, 1};
+const Color kVictoryTeal{0.35f, 0.9f, 1.0f, 1};
+const Vec2 kTopLeft{0, 1};
+const Vec2 kCentre{0.5f, 0.5f};
+
+const char* const kHighScoreScene = "highscores";
+const char* const kGameScene = "game";
+
+GameObject& widget(Scene& scene, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 position,
+                   Vec2 size) {
+    GameObject& object = scene.create(name, parent);
+    auto& layout = object.add<RectTransform>();
+    layout.anchor = anchor;
+    layout.pivot = anchor;
+    layout.anchoredPosition = position;
+    layout.size = size;
+    return object;
+}
+
+GameObject& fullScreenPanel(Scene& scene, const std::string& name, Color color) {
+    GameObject& panel = widget(scene, name, nullptr, kCentre, {0, 0}, kCanvasSize);
+    panel.add<Image>().color = color;
+    return panel;
+}
+
+Label& text(Scene& scene, const std::string& name, GameObject* parent, Vec2 position, Vec2 size,
+            std::string content, float fontSize) {
+    auto& label = widget(scene, name, parent, kCentre, position, size).add<Label>();
+    label.text = std::move(content);
+    label.fontSize = fontSize;
+    return label;
+}
+
+GameObject& iconButton(Scene& scene, const std::string& id, GameObject* parent, Vec2 anchor, Vec2 position,
+                       float side, const std::string& sprite, std::function<void()> onClick) {
+    GameObject& object = widget(scene, id + "Button", parent, anchor, position, {side, side});
+    object.add<Image>().sprite = sprite;
+    auto& button = object.add<Button>();
+    button.id = id;
+    button.onClick = std::move(onClick);
+    return object;
+}
+
+GameObject& textButton(Scene& scene, const std::string& id, GameObject* parent, Vec2 position, Vec2 size,
+                       Color color, const std::string& caption, std::function<void()> onClick) {
+    GameObject& object = widget(scene, id + "Button", parent, kCentre, position, size);
+    object.add<Image>().color = color;
+    auto& button = object.add<Button>();
+    button.id = id;
+    button.onClick = std::move(onClick);
+    text(scene, "Caption", &object, {0, 0}, size, caption, 52);
+    return object;
+}
+
+std::function<void()> goTo(Scene& scene, std::string name) {
+    return [&scene, name] { scene.engine().loadScene(name); };
+}
+
+void buildGameOverPanel(Scene& scene, Starter& starter) {
+    GameObject& panel = fullScreenPanel(scene, "GameOverObj", kDimmer);
+    starter.GameOverObj = &panel;
+    // The title stays as built after a defeat; a victory rewrites it.
+    starter.GameOverTextObj = &text(scene, "GameOverTextObj", &panel, {0, 480}, {1000, 160}, "Game Over", 120).object();
+    starter.endTextObj = &text(scene, "endTextObj", &panel, {0, 300}, {1000, 100}, "", 50).object();
+    starter.HighScoreMsgObjOne = &text(scene, "HighScoreMsgObjOne", &panel, {0, 120}, {1000, 90}, "", 60).object();
+    starter.HighScoreMsgObjTwo = &text(scene, "HighScoreMsgObjTwo", &panel, {0, 30}, {1000, 90}, "", 60).object();
+    iconButton(scene, "playAgain", &panel, kCentre, {-170, -260}, 220, "sprites/ui_replay.svg",
+               [&scene] { scene.engine().loadScene(scene.engine().activeSceneIndex()); });
+    // Until there is a main menu, the way out leads to the best scores.
+    iconButton(scene, "menu", &panel, kCentre, {170, -260}, 220, "sprites/ui_home.svg",
+               goTo(scene, kHighScoreScene));
+    panel.setActive(false);
+}
+
+void buildReviveOffer(Scene& scene, Starter& starter) {
+    GameObject& block = fullScreenPanel(scene, "ReviveBlock", kDimmer);
+    starter.ReviveBlock = &block;
+    GameObject& card = widget(scene, "Card", &block, kCentre, {0, 0}, {900, 760});
+    card.add<Image>().color = kCard;
+    widget(scene, "Icon", &card, kCentre, {0, 230}, {180, 180}).add<Image>().sprite = "sprites/ui_revive.svg";
+    text(scene, "Offer", &card, {0, 30}, {820, 240}, "Watch a short video\nto clear the field\nand keep playing?", 56);
+    // No advert service yet: asking for the video grants the revive at once.
+    textButton(scene, "revive", &card, {-200, -240}, {360, 140}, {0.25f, 0.7f, 0.35f, 1}, "Revive",
+               [] { Starter::adPlayed = true; });
+    const Ref<Starter> owner(&starter);
+    textButton(scene, "declineRevive", &card, {200, -240}, {360, 140}, {0.45f, 0.45f, 0.5f, 1}, "No thanks",
+               [owner] {
+                   if (Starter* s = owner.get()) s->closeRewardedBlock();
+               });
+    block.setActive(false);
+}
+
+void buildReviveIndicator(Scene& scene, Starter& starter) {
+    GameObject& indicator = widget(scene, "revive", nullptr, kTopLeft, {40, -300}, {110, 110});
+    indicator.add<Image>().sprite = "sprites/ui_revive.svg";
+    GameObject& count = widget(scene, "reviveText", &indicator, {1, 0.5f}, {16, 0}, {160, 90});
+    count.get<RectTransform>()->pivot = {0, 0.5f};
+    auto& label = count.add<Label>();
+    label.text = "x0";
+    label.fontSize = 60;
+    label.align = Label::Align::Left;
+    starter.revive = &indicator;
+    starter.reviveText = &count;
+    indicator.setActive(false);
+}
+
+}  // namespace
+
+void buildEndScreen(Scene& scene, Starter& starter) {
+    starter.victoryColor1 = kGold;
+    starter.victoryColor2 = kVictoryTeal;
+    buildReviveIndicator(scene, starter);
+    starter.closeButton = &iconButton(scene, "close", nullptr, kTopLeft, {40, -40}, 120, "sprites/ui_close.svg",
+                                      goTo(scene, kHighScoreScene));
+    buildGameOverPanel(scene, starter);
+    // Last, so it is drawn over everything else while it holds the game.
+    buildReviveOffer(scene, starter);
+}
+
+void buildHighScoreScene(Scene& scene) {
+    GameObject& camera = scene.create("Camera");
+    // The background picture is 19.2 units tall at 100 pixels per unit: it fills the view.
+    camera.add<Camera>().orthographicSize = 9.6f;
+    camera.setPosition({0, 0, -10});
+    auto& background = scene.create("Background").add<SpriteRenderer>();
+    background.sprite = "sprites/background.svg";
+    background.sortingOrder = -100;
+
+    widget(scene, "Trophy", nullptr, {0.5f, 1}, {0, -140}, {180, 180}).add<Image>().sprite = "sprites/ui_trophy.svg";
+    auto& title = text(scene, "Title", nullptr, {0, 560}, {1000, 150}, "Best Scores", 110);
+    title.color = kGold;
+
+    GameObject& container = widget(scene, "ScoreContainer", nullptr, kCentre, {0, 320}, {760, 600});
+    container.get<RectTransform>()->pivot = {0.5f, 1};
+    // The template waits under a switched-off holder; its copies in the container show.
+    GameObject& holder = scene.create("Templates");
+    holder.setActive(false);
+    GameObject& row = widget(scene, "ScoreRow", &holder, {0.5f, 1}, {0, 0}, {760, 75});
+    auto& rank = widget(scene, "position", &row, {0, 0.5f}, {0, 0}, {160, 75}).add<Label>();
+    rank.align = Label::Align::Left;
+    rank.fontSize = 56;
+    auto& points = widget(scene, "score", &row, {1, 0.5f}, {0, 0}, {400, 75}).add<Label>();
+    points.align = Label::Align::Right;
+    points.fontSize = 56;
+
+    auto& table = scene.create("TopScore").add<TopScore>();
+    table.scoreTemplate = &row;
+    table.scoreContainer = &container;
+
+    iconButton(scene, "play", nullptr, {0.5f, 0}, {0, 220}, 220, "sprites/ui_play.svg", goTo(scene, kGameScene));
+}
+
+}  // namespace swarm

@@ -1,0 +1,177 @@
+// The automation protocol as an outside tool drives it: one JSON line in, one JSON line out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/Control.h"
+#include "app/Session.h"
+#include "tests/BotGame.h"
+#include "tests/Executable.h"
+
+namespace swarm {
+namespace {
+
+class ControlTest : public ::testing::Test {
+protected:
+    ControlTest() : session(test::freshSession(3, prefsDir)), control(session) { loadSounds(session.engine(), nullptr); }
+    ~ControlTest() override { std::filesystem::remove_all(prefsDir); }
+
+    Json send(const Json& command) { return sendLine(command.dump()); }
+    Json sendLine(const std::string& line) {
+        const std::string reply = control.handle(line);
+        EXPECT_EQ(reply.find('\n'), std::string::npos) << reply;
+        return Json::parse(reply);
+    }
+    Json state() {
+        Json s = send({{"cmd", "state"}});
+        EXPECT_TRUE(s["ok"]) << s.dump();
+        return s;
+    }
+
+    // A sleeping spider with no other spider close enough to catch the tap.
+    static const Json* lonelySleeper(const Json& spiders) {
+        for (const Json& s : spiders) {
+            if (!s["isSleepOffset"] || s["IsDestroy"]) continue;
+            bool alone = true;
+            for (const Json& o : spiders)
+                alone = alone && (o["id"] == s["id"] || std::hypot(o["x"].get<double>() - s["x"].get<double>(),
+                                                                   o["y"].get<double>() - s["y"].get<double>()) > 0.8);
+            if (alone) return &s;
+        }
+        return nullptr;
+    }
+
+    std::filesystem::path prefsDir = test::freshPrefsDir();
+    Session session;
+    Control control;
+};
+
+TEST_F(ControlTest, ToolTapsASleepingSpiderAndSeesTheKill) {
+    Json reply = send({{"cmd", "load"}, {"scene", "game"}});
+    ASSERT_TRUE(reply["ok"]) << reply.dump();
+    EXPECT_EQ(reply["scene"], "game");
+    EXPECT_EQ(reply["frame"], 1);
+
+    Json s = state();
+    EXPECT_EQ(s["spiders"].size(), 7u);
+    EXPECT_EQ(s["music"], "bgm");
+    EXPECT_EQ(s["LoaderBar"]["value"], 0.0);
+    EXPECT_FALSE(s["objects"]["GameOverObj"]);
+
+    // Spiders fall asleep at the spawn ticks, every couple of seconds.
+    const Json* sleeper = nullptr;
+    for (int i = 0; i < 40 && !sleeper; ++i) {
+        ASSERT_TRUE(send({{"cmd", "step"}, {"frames", 15}})["ok"]);
+        s = state();
+        sleeper = lonelySleeper(s["spiders"]);
+    }
+    ASSERT_NE(sleeper, nullptr) << "no spider fell asleep in 10 s";
+    const Json target = *sleeper;
+    const double scoreBefore = s["score"];
+    const double timeBefore = s["time"];
+    send({{"cmd", "sounds"}});
+
+    ASSERT_TRUE(send({{"cmd", "touch"}, {"id", 1}, {"phase", "began"}, {"x", target["x"]}, {"y", target["y"]},
+                      {"space", "world"}})["ok"]);
+    ASSERT_TRUE(send({{"cmd", "step"}})["ok"]);
+    ASSERT_TRUE(send({{"cmd", "touch"}, {"id", 1}, {"phase", "ended"}, {"x", target["x"]}, {"y", target["y"]},
+                      {"space", "world"}})["ok"]);
+    ASSERT_TRUE(send({{"cmd", "step"}})["ok"]);
+
+    s = state();
+    const double clock = s["time"].get<double>() - timeBefore;
+    EXPECT_GE(s["score"].get<double>() - scoreBefore - clock, 2 - 1e-3) << "a kill scores 2 or 4 points";
+    EXPECT_EQ(s["inRow"], 1);
+    bool marked = false;
+    for (const Json& spider : s["spiders"])
+        if (spider["id"] == target["id"]) marked = spider["IsDestroy"] && spider["touched"];
+    EXPECT_TRUE(marked) << "the tapped spider is dying by touch";
+    bool killSound = false;
+    const Json sounds = send({{"cmd", "sounds"}});
+    for (const Json& e : sounds["sounds"])
+        killSound = killSound || e["clip"] == "greenKill" || e["clip"] == "violetKill";
+    EXPECT_TRUE(killSound);
+
+    ASSERT_TRUE(send({{"cmd", "step"}, {"frames", 60}})["ok"]);
+    s = state();
+    for (const Json& spider : s["spiders"]) EXPECT_NE(spider["id"], target["id"]) << "the dead spider is gone";
+}
+
+TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
+    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}})["ok"]);
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"step 10", "bad JSON"},
+        {"", "bad JSON"},
+        {R"({"cmd":"step")", "bad JSON"},
+        {"[1,2]", "a command is a JSON object"},
+        {"{}", "missing \"cmd\""},
+        {R"({"cmd":7})", "\"cmd\" must be a text"},
+        {R"({"cmd":"jump"})", "unknown command \"jump\" (commands: load, step,"},
+        {R"({"cmd":"step","frames":"ten"})", "\"frames\" must be a whole number"},
+        {R"({"cmd":"step","frames":-3})", "\"frames\" must be a whole number"},
+        {R"({"cmd":"step","dt":0})", "\"dt\" must be above 0"},
+        {R"({"cmd":"step","frame":3})", "unknown field \"frame\" for step (it takes frames, dt)"},
+        {R"({"cmd":"state","verbose":true})", "unknown field \"verbose\" for state"},
+        {R"({"cmd":"load"})", "missing \"scene\""},
+        {R"({"cmd":"load","scene":"moon"})", "unknown scene \"moon\" (scenes: game"},
+        {R"({"cmd":"load","scene":"game","seed":"x"})", "\"seed\" must be a whole number"},
+        {R"({"cmd":"touch","id":1,"phase":"began","x":1})", "missing \"y\""},
+        {R"({"cmd":"touch","id":1.5,"phase":"began","x":1,"y":1})", "\"id\" must be a whole number"},
+        {R"({"cmd":"touch","id":1,"phase":"hover","x":1,"y":1})", "\"phase\" must be began, moved, stationary"},
+        {R"({"cmd":"touch","id":1,"phase":"began","x":"1","y":1})", "\"x\" must be a number"},
+        {R"({"cmd":"touch","id":1,"phase":"began","x":1,"y":1,"space":"moon"})", "\"space\" must be screen or world"},
+        {R"({"cmd":"press"})", "missing \"button\""},
+        {R"({"cmd":"press","button":"nothing"})", "no button \"nothing\" can be pressed now (pressable now: "},
+    };
+    const Json before = state();
+    for (const auto& c : cases) {
+        const Json reply = sendLine(c.line);
+        EXPECT_EQ(reply["ok"], false) << c.line;
+        EXPECT_NE(reply.value("error", "").find(c.error), std::string::npos)
+            << c.line << " -> " << reply.value("error", "") << "\nexpected: " << c.error;
+    }
+    const Json after = state();
+    EXPECT_EQ(after["frame"], before["frame"]) << "no bad line runs a frame";
+    EXPECT_EQ(after["spiders"], before["spiders"]);
+    EXPECT_EQ(send({{"cmd", "step"}, {"frames", 2}})["frame"], before["frame"].get<int>() + 2);
+}
+
+TEST_F(ControlTest, PressClicksAButtonAndLoadsTakeASeed) {
+    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}})["ok"]);
+    const Json pressed = send({{"cmd", "press"}, {"button", "close"}});
+    ASSERT_TRUE(pressed["ok"]) << pressed.dump();
+    send({{"cmd", "step"}});
+    EXPECT_EQ(state()["scene"], "highscores");
+
+    // The same seed deals the same game.
+    auto spidersAfterLoad = [&](int seed) {
+        send({{"cmd", "load"}, {"scene", "game"}, {"seed", seed}});
+        send({{"cmd", "step"}, {"frames", 200}});
+        return state()["spiders"];
+    };
+    const Json first = spidersAfterLoad(11);
+    EXPECT_EQ(spidersAfterLoad(11).dump(), first.dump());
+    EXPECT_NE(spidersAfterLoad(12).dump(), first.dump());
+}
+
+TEST(ControlExecutable, ServesTheProtocolOnStandardInputAndOutput) {
+    const auto run = test::runExecutable("--control --seed 4",
+                                         "{\"cmd\":\"load\",\"scene\":\"game\"}\n"
+                                         "not json\n"
+                                         "{\"cmd\":\"step\",\"frames\":30}\n"
+                                         "{\"cmd\":\"quit\"}\n"
+                                         "{\"cmd\":\"step\"}\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto lines = run.outLines();
+    ASSERT_EQ(lines.size(), 4u) << run.out << "\nnothing is read after quit";
+    EXPECT_EQ(Json::parse(lines[0])["frame"], 1);
+    EXPECT_EQ(Json::parse(lines[1])["ok"], false);
+    EXPECT_EQ(Json::parse(lines[2])["frame"], 31);
+    EXPECT_EQ(Json::parse(lines[3])["quit"], true);
+}
+
+}  // namespace
+}  // namespace swarm

@@ -1,0 +1,287 @@
+// The end of a game: defeat and victory, the revives earned on the way and the revive offer,
+// played on the real game scene.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "frontend/HighScoreTable.h"
+#include "frontend/PauseMenu.h"
+#include "game/EndOfGame.h"
+#include "game/Starter.h"
+#include "scenes/Scenes.h"
+#include "tests/TestEngine.h"
+
+namespace swarm {
+namespace {
+
+TEST(DefeatMessage, TheLastThresholdPassedChoosesTheMessage) {
+    const std::pair<float, const char*> cases[] = {
+        {0, "Well, you tried."},
+        {1000, "Well, you tried."},
+        {1000.5f, "Not bad for a beginner!"},
+        {2001, "Is that all you got?"},
+        {3001, "That's better!"},
+        {4001, "Hmmm... you're getting good!"},
+        {5001, "Bronze star for your effort!"},
+        {6000, "Bronze star for your effort!"},
+        {6001, "You're becoming a pro! "},
+        {7001, "Sometimes you need a bit of luck!"},
+        {9000, "Well, well, well, came a long way!"},
+        {9000.5f, "Almost smelled Victory!"},
+        {20000, "Almost smelled Victory!"},
+    };
+    for (const auto& [score, message] : cases) EXPECT_EQ(defeatMessage(score), message) << score;
+}
+
+// A game on the real scene, with no touches unless a test presses a button.
+struct EndOfGame : ::testing::Test {
+    test::TestEngine t{11};
+    Starter* starter = nullptr;
+
+    void SetUp() override {
+        resetSharedFlags();
+        registerScenes(t.engine);
+        startGame();
+    }
+    void TearDown() override { resetSharedFlags(); }
+    static void resetSharedFlags() {
+        Starter::adPlayed = false;
+        PauseMenu::GameIsPaused = false;
+    }
+
+    void startGame() {
+        t.frames(1);  // carries out a pending load
+        if (!t.engine.hasScene() || t.scene().name() != "game") {
+            t.engine.loadScene("game");
+            t.frames(1);
+        }
+        starter = nullptr;
+        for (Behaviour* b : t.scene().list<Behaviour>())
+            if (auto* s = dynamic_cast<Starter*>(b); s && !s->object().destroyed()) starter = s;
+        ASSERT_NE(starter, nullptr);
+    }
+
+    GameObject& object(const char* name) {
+        GameObject* o = t.scene().find(name);
+        EXPECT_NE(o, nullptr) << name;
+        return *o;
+    }
+    std::string text(const char* name) { return object(name).get<Label>()->text; }
+    bool shown(const char* name) { return object(name).activeSelf(); }
+    bool press(const char* id) {
+        for (Button* b : t.scene().list<Button>())
+            if (b->id == id) return b->click();
+        ADD_FAILURE() << "no button " << id;
+        return false;
+    }
+    // What the device keeps: the saved file, not the values in memory.
+    std::string storedTable() { return platform::Prefs(t.prefsDir).getString(kHighScoreKey, "absent"); }
+
+    // Fills the field past the limit, as a long game would.
+    void crowd(int count) {
+        for (int i = 0; i < count; ++i) t.scene().instantiate(*starter->spider);
+    }
+    // Plays until `done` holds; false if it did not within `seconds`.
+    template <class Done>
+    bool playUntil(Done done, float seconds) {
+        for (int frame = 0; frame < static_cast<int>(seconds * 60); ++frame) {
+            t.frames(1);
+            if (done()) return true;
+        }
+        return false;
+    }
+    bool gameOverShown() { return shown("GameOverObj"); }
+    bool offerShown() { return shown("ReviveBlock"); }
+    void takeNoRevives() {
+        for (bool* granted : {&starter->addedrevive1, &starter->addedrevive2, &starter->addedrevive3,
+                              &starter->addedrevive4, &starter->addedrevive5})
+            *granted = true;
+    }
+    int oneShots(const std::vector<AudioEvent>& events, const char* clip) {
+        return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const AudioEvent& e) {
+            return e.kind == AudioEvent::Kind::OneShot && e.clip == clip;
+        }));
+    }
+};
+
+TEST_F(EndOfGame, AnOverrunFieldLosesTheGameAndEachLostGameEntersTheTable) {
+    std::vector<std::int32_t> scores;
+    for (int game = 0; game < 2; ++game) {
+        ASSERT_TRUE(playUntil([&] { return gameOverShown() || offerShown(); }, 400)) << "game " << game;
+        ASSERT_FALSE(offerShown()) << "an untouched game ends before the first revive is earned";
+        EXPECT_TRUE(starter->gameOver());
+        EXPECT_GT(Starter::spiderCounter, Starter::gameoverLimit);
+        EXPECT_EQ(text("endTextObj"), "Well, you tried.");
+        EXPECT_EQ(text("GameOverTextObj"), "Game Over");
+        EXPECT_EQ(oneShots(t.engine.audio().takeEvents(), "gameover"), 1);
+        const std::vector<ObjectRef> fieldAtTheEnd = starter->liveSpiders();
+        EXPECT_TRUE(std::none_of(fieldAtTheEnd.begin(), fieldAtTheEnd.end(), [](const ObjectRef& s) { return bool(s); }));
+
+        const std::int32_t score = displayedScore(text("scoreBoardObj"));
+        const std::int32_t best = scores.empty() ? 0 : *std::max_element(scores.begin(), scores.end());
+        if (score > best) {
+            EXPECT_EQ(text("HighScoreMsgObjOne"), "New Best Score " + std::to_string(score));
+            EXPECT_EQ(text("HighScoreMsgObjTwo"), "");
+        } else {
+            EXPECT_EQ(text("HighScoreMsgObjOne"), "Your Score " + std::to_string(score));
+            EXPECT_EQ(text("HighScoreMsgObjTwo"), "Best Score " + std::to_string(best));
+        }
+        scores.push_back(score);
+        HighScore expected;
+        std::sort(scores.begin(), scores.end(), std::greater<>());
+        for (std::int32_t s : scores) expected.highScores.emplace_back(s);
+        EXPECT_EQ(storedTable(), expected.toJson());
+
+        t.frames(30);
+        EXPECT_EQ(storedTable(), expected.toJson()) << "the table is written once per game";
+        EXPECT_FALSE(shown("closeButton"));
+        if (game == 0) {
+            ASSERT_TRUE(press("playAgain"));
+            startGame();
+            EXPECT_FALSE(gameOverShown());
+        }
+    }
+}
+
+TEST_F(EndOfGame, EachScoreThresholdGrantsOneReviveOnce) {
+    struct Step {
+        float score;
+        std::int32_t revives;
+    };
+    // The score clock adds a frame's time before the thresholds are checked.
+    const Step steps[] = {{0, 0}, {249.9f, 0}, {251, 1}, {260, 1}, {1001, 2}, {2400, 2}, {8001, 5}, {9000, 5}};
+    for (const Step& step : steps) {
+        Starter::score = step.score;
+        t.frames(1);
+        EXPECT_EQ(starter->revives(), step.revives) << step.score;
+        EXPECT_EQ(shown("revive"), step.revives > 0) << step.score;
+        EXPECT_EQ(text("reviveText"), "x" + std::to_string(step.revives)) << step.score;
+    }
+}
+
+TEST_F(EndOfGame, DecliningTheOfferGivesUpEveryReviveAndTheNextTickLoses) {
+    Starter::score = 1001;
+    t.frames(1);
+    ASSERT_EQ(starter->revives(), 2);
+    crowd(100);
+    ASSERT_TRUE(playUntil([&] { return offerShown(); }, 3));
+    EXPECT_TRUE(PauseMenu::GameIsPaused);
+    EXPECT_FALSE(starter->gameOver());
+    t.frames(1);
+    EXPECT_FALSE(shown("closeButton"));
+
+    ASSERT_TRUE(press("declineRevive"));
+    EXPECT_FALSE(offerShown());
+    EXPECT_FALSE(PauseMenu::GameIsPaused);
+    EXPECT_EQ(starter->revives(), 0);
+    t.frames(1);
+    EXPECT_FALSE(shown("revive"));
+    EXPECT_TRUE(shown("closeButton"));
+
+    ASSERT_TRUE(playUntil([&] { return gameOverShown(); }, 3));
+    EXPECT_FALSE(offerShown());
+    EXPECT_EQ(text("endTextObj"), "Not bad for a beginner!");
+    EXPECT_NE(storedTable(), "absent");
+}
+
+TEST_F(EndOfGame, AReviveClearsOnlyTheSpidersOfTheLastUnpausedFrame) {
+    Starter::score = 251;
+    t.frames(1);
+    ASSERT_EQ(starter->revives(), 1);
+    crowd(100);
+    ASSERT_TRUE(playUntil([&] { return offerShown(); }, 3));
+    const std::vector<ObjectRef> field = starter->liveSpiders();
+    ASSERT_GT(field.size(), 100u);
+    // Spiders a running spawn routine makes while the offer holds the game.
+    std::vector<ObjectRef> latecomers;
+    for (int i = 0; i < 3; ++i) latecomers.emplace_back(&t.scene().instantiate(*starter->spider));
+    t.frames(10);
+    const float heldScore = Starter::score;
+
+    ASSERT_TRUE(press("revive"));
+    t.frames(1);
+    EXPECT_TRUE(std::none_of(field.begin(), field.end(), [](const ObjectRef& s) { return bool(s); }));
+    EXPECT_TRUE(std::all_of(latecomers.begin(), latecomers.end(), [](const ObjectRef& s) { return bool(s); }));
+    EXPECT_FALSE(offerShown());
+    EXPECT_FALSE(PauseMenu::GameIsPaused);
+    EXPECT_FALSE(Starter::adPlayed);
+    EXPECT_EQ(starter->revives(), 0);
+    EXPECT_EQ(text("reviveText"), "x0");
+    EXPECT_FALSE(starter->gameOver());
+    EXPECT_NEAR(Starter::score, heldScore, 0.02f) << "the game goes on where it was";
+    t.frames(1);
+    EXPECT_FALSE(shown("revive"));
+    EXPECT_TRUE(shown("closeButton"));
+}
+
+TEST_F(EndOfGame, AVictoryEntersTheGameOnceEvenWithADefeatInTheSameFrame) {
+    for (const bool defeatToo : {false, true}) {
+        SCOPED_TRACE(defeatToo ? "defeat in the same frame" : "victory alone");
+        takeNoRevives();
+        if (defeatToo) {
+            crowd(100);
+            // Every frame but each third is a spawn tick: make the next one a tick.
+            starter->interval = 0;
+            if ((t.engine.time().frameCount + 1) % 3 == 0) t.frames(1);
+        }
+        t.engine.audio().takeEvents();
+        Starter::score = Starter::victoryScore;
+        t.frames(1);
+
+        const auto events = t.engine.audio().takeEvents();
+        EXPECT_EQ(oneShots(events, "gameover"), defeatToo ? 1 : 0);
+        EXPECT_EQ(oneShots(events, "destroyWave"), 1);
+        EXPECT_TRUE(starter->gameOver());
+        EXPECT_TRUE(gameOverShown());
+        EXPECT_EQ(text("GameOverTextObj"), "Victory!");
+        EXPECT_EQ(text("endTextObj"), "Legend, you made it!");
+        EXPECT_EQ(text("HighScoreMsgObjOne"), "New Best Score 10000");
+        EXPECT_EQ(text("HighScoreMsgObjTwo"), "");
+        EXPECT_EQ(storedTable(), R"({"highScores":[{"score":10000}]})");
+        EXPECT_EQ(Starter::score, 0);
+        for (const auto& [smoke, color] : {std::pair{starter->LeftSmoke, starter->victoryColor1},
+                                           std::pair{starter->RightSmoke, starter->victoryColor2}}) {
+            EXPECT_TRUE(smoke->isPlaying());
+            EXPECT_EQ(smoke->startColor, color);
+            EXPECT_EQ(smoke->startSize, 5);
+        }
+        t.frames(30);
+        EXPECT_EQ(storedTable(), R"({"highScores":[{"score":10000}]})");
+        EXPECT_EQ(text("HighScoreMsgObjOne"), "New Best Score 10000") << "the end screen keeps its values";
+
+        // A fresh device for the second case.
+        t.engine.prefs().remove(kHighScoreKey);
+        ASSERT_TRUE(press("playAgain"));
+        startGame();
+    }
+}
+
+TEST_F(EndOfGame, TheEndScreenButtonsLeadOn) {
+    struct Case {
+        const char* from;
+        const char* button;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"game", "playAgain", "game"},
+        {"game", "menu", "highscores"},
+        {"game", "close", "highscores"},
+        {"highscores", "play", "game"},
+    };
+    for (const Case& c : cases) {
+        t.engine.loadScene(c.from);
+        t.frames(1);
+        if (GameObject* panel = t.scene().find("GameOverObj")) panel->setActive(true);
+        ASSERT_TRUE(press(c.button)) << c.button;
+        t.frames(1);
+        EXPECT_EQ(t.scene().name(), c.to) << c.button;
+        if (GameObject* panel = t.scene().find("GameOverObj")) {
+            EXPECT_FALSE(panel->activeSelf()) << c.button << ": a new game starts";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace swarm

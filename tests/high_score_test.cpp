@@ -1,0 +1,170 @@
+// The stored table of best scores: its text, how a finished game enters it, and the screen
+// that lays it out.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/HighScoreTable.h"
+#include "frontend/TopScore.h"
+#include "scenes/EndScreen.h"
+#include "tests/TestEngine.h"
+
+namespace swarm {
+namespace {
+
+const char* const kFiveStored =
+    R"({"highScores":[{"score":90},{"score":80},{"score":70},{"score":60},{"score":50}]})";
+
+TEST(HighScoreText, ReadsAndWritesTheCompactForm) {
+    const std::string text = R"({"highScores":[{"score":120},{"score":57},{"score":57}]})";
+    const HighScore table = HighScore::fromJson(text);
+    EXPECT_EQ(table.highScores, (std::vector{HighScoreEntry{120}, HighScoreEntry{57}, HighScoreEntry{57}}));
+    EXPECT_EQ(table.toJson(), text);
+
+    const HighScore extremes = HighScore::fromJson(R"({"highScores":[{"score":2147483647},{"score":-2147483648}]})");
+    EXPECT_EQ(extremes.highScores, (std::vector{HighScoreEntry{2147483647}, HighScoreEntry{-2147483647 - 1}}));
+}
+
+TEST(HighScoreText, AnythingButAStoredTableReadsAsAnEmptyTable) {
+    const char* const texts[] = {
+        "{}",
+        "",
+        "not json",
+        R"({"highScores":[{"score":12})",
+        "[1, 2]",
+        R"({"other":[{"score":12}]})",
+        R"({"highScores":null})",
+        R"({"highScores":{"score":12}})",
+        R"({"highScores":[12]})",
+        R"({"highScores":[{"score":"12"}]})",
+        R"({"highScores":[{"score":12.5}]})",
+        R"({"highScores":[{"score":2147483648}]})",
+        R"({"highScores":[{"score":12},{"points":30}]})",
+    };
+    for (const char* text : texts) EXPECT_TRUE(HighScore::fromJson(text).highScores.empty()) << text;
+}
+
+TEST(EnterScore, RanksTheGameAndKeepsTheBestFive) {
+    struct Case {
+        const char* stored;
+        std::int32_t score;
+        const char* firstLine;
+        const char* secondLine;
+        const char* table;
+    };
+    const Case cases[] = {
+        {"{}", 37, "New Best Score 37", "", R"({"highScores":[{"score":37}]})"},
+        {"{}", 0, "Your Score 0", "Best Score 0", R"({"highScores":[{"score":0}]})"},
+        {R"({"highScores":[]})", 5, "New Best Score 5", "", R"({"highScores":[{"score":5}]})"},
+        {R"({"highScores":[{"score":57}]})", 57, "Your Score 57", "Best Score 57",
+         R"({"highScores":[{"score":57},{"score":57}]})"},
+        {kFiveStored, 40, "Your Score 40", "Best Score 90", kFiveStored},
+        {kFiveStored, 85, "Your Score 85", "Best Score 90",
+         R"({"highScores":[{"score":90},{"score":85},{"score":80},{"score":70},{"score":60}]})"},
+        {kFiveStored, 50, "Your Score 50", "Best Score 90", kFiveStored},
+        {kFiveStored, 95, "New Best Score 95", "",
+         R"({"highScores":[{"score":95},{"score":90},{"score":80},{"score":70},{"score":60}]})"},
+        // Not written by this game: the best is the largest, and the next write cuts to five.
+        {R"({"highScores":[{"score":10},{"score":70},{"score":30},{"score":60},{"score":20},{"score":40}]})", 5,
+         "Your Score 5", "Best Score 70",
+         R"({"highScores":[{"score":70},{"score":60},{"score":40},{"score":30},{"score":20}]})"},
+        {"not json", 12, "New Best Score 12", "", R"({"highScores":[{"score":12}]})"},
+        {R"({"highScores":[{"score":99.5}]})", 12, "New Best Score 12", "", R"({"highScores":[{"score":12}]})"},
+    };
+    for (const Case& c : cases) {
+        const ScoreEntry entered = enterScore(HighScore::fromJson(c.stored), c.score);
+        const std::string context = std::string(c.stored) + " + " + std::to_string(c.score);
+        EXPECT_EQ(entered.firstLine, c.firstLine) << context;
+        EXPECT_EQ(entered.secondLine, c.secondLine) << context;
+        EXPECT_EQ(entered.table.toJson(), c.table) << context;
+    }
+}
+
+TEST(EnterScore, ReadsTheScoreAsTheDisplayShowsIt) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"37", 37}, {"10000", 10000}, {"0", 0}, {"", 0}, {"12 ", 0}, {"1e3", 0}, {"99999999999", 0},
+    };
+    for (const auto& [text, score] : cases) EXPECT_EQ(displayedScore(text), score) << '"' << text << '"';
+}
+
+// The high-score screen as the game builds it.
+struct HighScoreScreen : ::testing::Test {
+    std::filesystem::path prefsDir = test::freshPrefsDir();
+    void TearDown() override { std::filesystem::remove_all(prefsDir); }
+
+    std::unique_ptr<test::TestEngine> show(const char* stored) {
+        auto t = std::make_unique<test::TestEngine>(7, prefsDir);
+        if (stored) t->engine.prefs().setString(kHighScoreKey, stored);
+        t->engine.addScene("highscores", buildHighScoreScene);
+        t->engine.loadScene("highscores");
+        t->frames(2);
+        return t;
+    }
+    static std::vector<GameObject*> rows(test::TestEngine& t) {
+        return t.scene().find("ScoreContainer")->children();
+    }
+    static std::string cell(const GameObject& row, const char* name) { return row.findChild(name)->get<Label>()->text; }
+};
+
+TEST_F(HighScoreScreen, BuildsOneRowPerStoredScoreInStoredOrder) {
+    auto t = show(R"({"highScores":[{"score":120},{"score":57},{"score":9}]})");
+    const auto built = rows(*t);
+    ASSERT_EQ(built.size(), 3u);
+    const TopScore* screen = t->scene().find("TopScore")->get<TopScore>();
+    const char* const scores[] = {"120", "57", "9"};
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        EXPECT_EQ(cell(*built[i], "position"), std::to_string(i + 1));
+        EXPECT_EQ(cell(*built[i], "score"), scores[i]);
+        EXPECT_EQ(built[i]->get<RectTransform>()->anchoredPosition, (Vec2{0, -75.0f * static_cast<float>(i)}));
+        for (const char* name : {"position", "score"}) {
+            const Label& label = *built[i]->findChild(name)->get<Label>();
+            EXPECT_EQ(label.color, screen->color);
+            EXPECT_EQ(label.font, screen->font);
+        }
+        EXPECT_TRUE(built[i]->activeInHierarchy());
+    }
+}
+
+TEST_F(HighScoreScreen, BuildsAtMostSevenRowsAndNoneForAnEmptyOrDamagedTable) {
+    struct Case {
+        const char* stored;  // nullptr: never stored
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {nullptr, 0},
+        {"{}", 0},
+        {"garbage", 0},
+        {R"({"highScores":[{"score":"x"}]})", 0},
+        // Not sorted by the reader: shown as stored.
+        {R"({"highScores":[{"score":1},{"score":9},{"score":2},{"score":8},{"score":3},{"score":7},{"score":4},)"
+         R"({"score":6},{"score":5}]})",
+         7},
+    };
+    for (const Case& c : cases) {
+        auto t = show(c.stored);
+        const auto built = rows(*t);
+        EXPECT_EQ(built.size(), c.rows) << (c.stored ? c.stored : "absent");
+        if (c.rows == 7) {
+            EXPECT_EQ(cell(*built[1], "score"), "9");
+            EXPECT_EQ(cell(*built[6], "position"), "7");
+        }
+    }
+}
+
+TEST_F(HighScoreScreen, ShowsADamagedStoredTableAsEmptyAndLeavesTheFileAlone) {
+    std::filesystem::create_directories(prefsDir);
+    const std::string file = R"({"HasLaunched":1,"HighScoreTable":"{\"highScores\":[{\"score\":\"lots\"}]}"})";
+    std::ofstream(prefsDir / "prefs.json") << file;
+    auto t = show(nullptr);
+    EXPECT_TRUE(rows(*t).empty());
+    EXPECT_TRUE(t->engine.prefs().setAside().empty()) << "a readable file is not set aside";
+    std::stringstream after;
+    after << std::ifstream(prefsDir / "prefs.json").rdbuf();
+    EXPECT_EQ(after.str(), file);
+}
+
+}  // namespace
+}  // namespace swarm

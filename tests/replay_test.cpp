@@ -1,0 +1,178 @@
+// Replays: a recorded game plays back frame for frame; a damaged file is refused plainly.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/Control.h"
+#include "app/Replay.h"
+#include "game/Starter.h"
+#include "tests/BotGame.h"
+#include "tests/Executable.h"
+
+namespace swarm {
+namespace {
+
+std::vector<std::string> linesOf(const std::filesystem::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+void writeLines(const std::filesystem::path& file, const std::vector<std::string>& lines) {
+    std::ofstream out(file);
+    for (const std::string& line : lines) out << line << '\n';
+}
+
+class ReplayTest : public ::testing::Test {
+protected:
+    ~ReplayTest() override { std::filesystem::remove_all(dir); }
+
+    // Records a bot game of `seconds` and returns the state hash after every frame.
+    std::vector<std::uint64_t> recordBotGame(std::uint64_t seed, double seconds) {
+        test::BotGame game(seed);
+        std::string error;
+        auto recorder = ReplayRecorder::open(file, replayStartOf(game.session, test::BotGame::kStep, "game"), error);
+        EXPECT_TRUE(recorder) << error;
+        auto hashes = game.play(seconds, recorder.get());
+        EXPECT_TRUE(recorder->finish(game.session, error)) << error;
+        recordedSummary = game.session.summary();
+        return hashes;
+    }
+
+    std::filesystem::path dir = [] {
+        auto d = test::freshPrefsDir();
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    std::filesystem::path file = dir / "game.replay";
+    Json recordedSummary;
+};
+
+TEST_F(ReplayTest, ALongBotGameReplaysFrameForFrame) {
+    const auto recorded = recordBotGame(21, 180);
+    int fingerLines = 0;
+    for (const std::string& line : linesOf(file)) fingerLines += line.find("\"finger\"") != std::string::npos;
+    EXPECT_GT(fingerLines, 200) << "the bot played many touches";
+    EXPECT_GT(recordedSummary["kills"].get<int>(), 20);
+
+    std::string error;
+    const auto replay = readReplay(file, error);
+    ASSERT_TRUE(replay) << error;
+    // The replay starts from the statics at program start, whatever this process left behind.
+    Starter::score = 1234;
+    Starter::gameoverLimit = 3;
+    ReplayRun run(*replay);
+    std::vector<std::uint64_t> replayed;
+    while (!run.done()) {
+        run.step();
+        replayed.push_back(stateHash(run.session().engine()));
+    }
+    EXPECT_EQ(test::firstDifference(recorded, replayed), 0u) << "first frame that differs";
+    const ReplayOutcome outcome = run.outcome();
+    EXPECT_EQ(outcome.mismatch, "");
+    EXPECT_EQ(outcome.summary, recordedSummary);
+
+    // The executable plays the same file to the same end.
+    const auto played = test::runExecutable("--replay '" + file.string() + "'");
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    Json summary = Json::parse(played.out);
+    EXPECT_EQ(summary["replay"], "exact");
+    summary.erase("replay");
+    EXPECT_EQ(summary, recordedSummary);
+}
+
+TEST_F(ReplayTest, AToolSessionWithLoadsAndPressesReplays) {
+    std::vector<std::uint64_t> recorded;
+    {
+        const auto prefs = test::freshPrefsDir();
+        Session session(test::freshSession(8, prefs));
+        loadSounds(session.engine(), nullptr);
+        std::string error;
+        auto recorder = ReplayRecorder::open(file, replayStartOf(session, test::BotGame::kStep, "game"), error);
+        ASSERT_TRUE(recorder) << error;
+        Control control(session, recorder.get());
+        for (const char* line : {
+                 R"({"cmd":"load","scene":"game","seed":99})", R"({"cmd":"step","frames":100})",
+                 R"({"cmd":"touch","id":3,"phase":"began","x":0.5,"y":-1,"space":"world"})",
+                 R"({"cmd":"step","frames":20,"dt":0.02})", R"({"cmd":"touch","id":3,"phase":"moved","x":700,"y":900})",
+                 R"({"cmd":"step"})", R"({"cmd":"touch","id":3,"phase":"ended","x":700,"y":900})",
+                 R"({"cmd":"step","frames":200})", R"({"cmd":"press","button":"close"})", R"({"cmd":"step","frames":5})",
+                 R"({"cmd":"load","scene":"game"})", R"({"cmd":"step","frames":90})"}) {
+            ASSERT_EQ(Json::parse(control.handle(line))["ok"], true) << line;
+        }
+        recorded.push_back(stateHash(session.engine()));
+        ASSERT_TRUE(recorder->finish(session, error)) << error;
+        std::filesystem::remove_all(prefs);
+    }
+    std::string error;
+    const auto replay = readReplay(file, error);
+    ASSERT_TRUE(replay) << error;
+    ReplayRun run(*replay);
+    while (!run.done()) run.step();
+    const ReplayOutcome outcome = run.outcome();
+    EXPECT_EQ(outcome.mismatch, "");
+    EXPECT_EQ(outcome.endHash, recorded.back());
+}
+
+TEST_F(ReplayTest, ADamagedFileIsRefusedWithAClearError) {
+    recordBotGame(5, 8);
+    const auto good = linesOf(file);
+    ASSERT_GT(good.size(), 4u);
+    std::vector<std::size_t> fingerLines;
+    for (std::size_t i = 0; i < good.size(); ++i)
+        if (good[i].find("\"finger\"") != std::string::npos) fingerLines.push_back(i);
+    ASSERT_GE(fingerLines.size(), 2u) << "the bot tapped within 8 s";
+    const std::size_t fingerLine = fingerLines[1];
+
+    auto with = [&](std::size_t index, std::string line) {
+        auto lines = good;
+        lines[index] = std::move(line);
+        return lines;
+    };
+    auto cut = good;
+    cut.pop_back();
+    const auto header = Json::parse(good[0]);
+    auto versioned = header;
+    versioned["version"] = 2;
+    auto strangeStatic = header;
+    strangeStatic["statics"]["lives"] = 3;
+    auto badFinger = Json::parse(good[fingerLine]);
+    badFinger["x"] = "left";
+    auto early = Json::parse(good[fingerLine]);
+    early["frame"] = 0;
+
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        std::string error;
+    } cases[] = {
+        {"empty", {}, "is empty"},
+        {"not a replay", {R"({"hello":1})"}, "line 1: not a spider-swarm replay"},
+        {"newer version", with(0, versioned.dump()), "replay version 2, but this game reads version 1"},
+        {"unknown static", with(0, strangeStatic.dump()), "line 1: unknown static \"lives\""},
+        {"garbage line", with(2, "{\"frame\":"), "line 3: not a JSON object"},
+        {"wrong type", with(fingerLine, badFinger.dump()), "\"x\" must be a number"},
+        {"out of order", with(fingerLine, early.dump()), "comes after frame"},
+        {"cut short", cut, "has no end line: the recording was cut short"},
+    };
+    for (const auto& c : cases) {
+        writeLines(file, c.lines);
+        std::string error;
+        EXPECT_FALSE(readReplay(file, error)) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(file.string()), std::string::npos) << c.what << ": the error names the file";
+    }
+    std::string error;
+    EXPECT_FALSE(readReplay(dir / "missing.replay", error));
+    EXPECT_NE(error.find("cannot read the replay"), std::string::npos) << error;
+
+    writeLines(file, cut);
+    const auto refused = test::runExecutable("--replay '" + file.string() + "'");
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("cut short"), std::string::npos) << refused.err;
+}
+
+}  // namespace
+}  // namespace swarm

@@ -1,0 +1,240 @@
+// Taps on the real game scene: kills, splits, the streak, the beam charge and the blade's lifetime.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/GameSceneFixture.h"
+
+namespace swarm::test {
+namespace {
+
+constexpr float kStep = TestEngine::kStep;
+
+// Every test starts right after a spawn tick on an empty field, so no wave or spawn
+// interferes for the next two seconds.
+struct TouchTest : GameSceneTest {
+    void freshField() {
+        untilSpawnTick();
+        clearField();
+        starter().bonus->setActive(false);
+        starter().LoaderBar->setValue(0);
+        Starter::inRow = 0;
+    }
+};
+
+using Sounds = std::vector<std::string>;
+
+TEST_F(TouchTest, TapOnASleeperKillsItScoresAndChargesOneUnitPerTenthOfASecond) {
+    struct Case { bool violet; int points; const char* sound; };
+    const Case cases[] = {{false, 2, "greenKill"}, {true, 4, "violetKill"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sound);
+        freshField();
+        Spider& target = sleepingSpider({1, 1}, c.violet);
+        oneShots();
+        const float before = Starter::score;
+        tap(target);
+        EXPECT_TRUE(target.IsDestroy);
+        EXPECT_TRUE(target.touched);
+        EXPECT_NEAR(Starter::score - before, static_cast<float>(c.points) + kStep, 1e-3f);
+        EXPECT_EQ(oneShots(), Sounds{c.sound});
+        EXPECT_EQ(charge(), 1);
+        t.frames(3);
+        for (int unit = 2; unit <= c.points; ++unit) {
+            t.seconds(0.1f);
+            EXPECT_EQ(charge(), static_cast<float>(unit));
+        }
+        t.seconds(1);
+        EXPECT_EQ(charge(), static_cast<float>(c.points));
+    }
+}
+
+TEST_F(TouchTest, EachChargeRoutineStopsAtItsOwnTarget) {
+    struct Case { float start; std::vector<bool> violetKills; float charged; float points; };
+    const Case cases[] = {
+        {0, {false}, 2, 2},
+        {0, {true}, 4, 4},
+        {79, {false}, 80, 2},          // the second unit would pass the full charge
+        {0, {false, false}, 3, 4},     // the second kill aims at 1 + 2 while the first stops at 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.start << " with " << c.violetKills.size() << " kills");
+        freshField();
+        starter().LoaderBar->setValue(c.start);
+        std::vector<Spider*> targets;
+        for (std::size_t i = 0; i < c.violetKills.size(); ++i)
+            targets.push_back(&sleepingSpider({-2.0f + 2.0f * static_cast<float>(i), 1}, c.violetKills[i]));
+        const float before = Starter::score;
+        int finger = 0;
+        for (Spider* target : targets) tap(*target, finger++);
+        EXPECT_NEAR(Starter::score - before, c.points + kStep * static_cast<float>(targets.size()), 1e-3f);
+        t.seconds(1.5f);
+        EXPECT_EQ(charge(), c.charged);
+    }
+}
+
+TEST_F(TouchTest, TapOnAnAwakeSpiderSplitsItAndEveryPieceDashesAway) {
+    struct Case { bool violet; std::size_t pieces; const char* sound; float score; float charge; };
+    const Case cases[] = {
+        {false, 2, "greenAngry", 10, 9},
+        {true, 3, "violetAngry", 10, 8},
+        {false, 2, "greenAngry", 1.9f, 10},  // no charge is taken at a score of 2 or less
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sound << " at score " << c.score);
+        freshField();
+        starter().LoaderBar->setValue(10);
+        Starter::inRow = 5;
+        starter().bladeBar->setValue(5);
+        Spider& target = awakeSpider({1, 1}, c.violet);
+        oneShots();
+        Starter::score = c.score;
+        // Above and to the right of its centre: every piece runs down and to the left.
+        const Vec3 tapPoint = target.object().position() + Vec3{0.15f, 0.15f, 0};
+        tap(tapPoint);
+        EXPECT_FALSE(target.IsDestroy);
+        EXPECT_EQ(spiderObjects().size(), c.pieces);
+        EXPECT_EQ(oneShots(), Sounds{c.sound});
+        EXPECT_EQ(Starter::inRow, 0);
+        EXPECT_EQ(starter().bladeBar->value(), 0);
+        EXPECT_EQ(charge(), c.charge);
+        t.frames(1);
+        for (GameObject* piece : spiderObjects()) {
+            const Vec2 heading = piece->get<Spider>()->walkTarget();
+            EXPECT_LT(heading.x, tapPoint.x) << piece->serial();
+            EXPECT_LT(heading.y, tapPoint.y) << piece->serial();
+        }
+    }
+}
+
+TEST_F(TouchTest, StreakShowsMessagesAndPointsFromTheFourthKill) {
+    struct Case { int before; const char* afterKill; float streakPoints; const char* nextFrame; float reward; };
+    const Case cases[] = {
+        {2, nullptr, 0, nullptr, 0},
+        {3, "4 in a Row", 4, "4 in a Row", 0},
+        {7, "8 in a Row", 8, "Halfway!", 0},
+        {14, "15 in a Row", 15, "15 in a Row", 0},
+        {15, "16 in a Row", 0, "Wow! +25", 25},  // the blade replaces the streak's own points
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kill " << c.before + 1);
+        freshField();
+        Starter::inRow = c.before;
+        Spider& target = sleepingSpider({1, 1});
+        oneShots();
+        float before = Starter::score;
+        tap(target);
+        EXPECT_EQ(Starter::inRow, c.before + 1);
+        EXPECT_EQ(starter().bladeBar->value(), static_cast<float>(c.before + 1));
+        EXPECT_NEAR(Starter::score - before, 2 + c.streakPoints + kStep, 1e-3f);
+        GameObject& bonus = *starter().bonus;
+        if (c.afterKill) {
+            EXPECT_TRUE(bonus.activeSelf());
+            EXPECT_EQ(bonusLabel().text, c.afterKill);
+            EXPECT_TRUE(bonus.get<AnimationPlayer>()->isPlaying("pop"));
+            EXPECT_EQ(oneShots(), (Sounds{"greenKill", "bonus"}));
+        } else {
+            EXPECT_FALSE(bonus.activeSelf());
+            EXPECT_EQ(oneShots(), Sounds{"greenKill"});
+        }
+
+        before = Starter::score;
+        t.frames(1);
+        EXPECT_NEAR(Starter::score - before, c.reward + kStep, 1e-3f);
+        if (c.nextFrame) {
+            EXPECT_EQ(bonusLabel().text, c.nextFrame);
+        }
+        const bool rewarded = c.nextFrame && std::string(c.nextFrame) != c.afterKill;
+        EXPECT_EQ(oneShots(), rewarded ? Sounds{"bonus"} : Sounds{});
+        EXPECT_EQ(starter().dragPiece->activeSelf(), c.reward > 0);
+    }
+}
+
+TEST_F(TouchTest, BladeRunsEightSecondsThenDropsForTwoAndIsPutBack) {
+    freshField();
+    Starter::inRow = 15;
+    tap(sleepingSpider({1, 1}));
+    t.frames(1);
+    GameObject& blade = *starter().dragPiece;
+    ASSERT_TRUE(blade.activeSelf());
+    auto& edge = *blade.get<CircleCollider>();
+
+    // Kills while the blade is out score but leave the streak and its message alone.
+    const float before = Starter::score;
+    tap(sleepingSpider({-1, -1}));
+    EXPECT_EQ(Starter::inRow, 16);
+    EXPECT_NEAR(Starter::score - before, 2 + 2 * kStep, 1e-3f);
+    EXPECT_EQ(bonusLabel().text, "Wow! +25");
+
+    t.seconds(7.8f);
+    EXPECT_TRUE(blade.activeSelf());
+    EXPECT_TRUE(edge.enabled());
+    for (int n = 0; n < 30 && edge.enabled(); ++n) t.frames(1);
+    ASSERT_FALSE(edge.enabled());
+    const Vec3 restingPlace = blade.position();
+    EXPECT_EQ(Starter::inRow, 0);
+    EXPECT_FALSE(starter().rotationPiece->activeSelf());
+    EXPECT_EQ(starter().bladeImg->sortingOrder, 5);
+    EXPECT_EQ(starter().dragBody->gravityScale, 1);
+
+    t.seconds(1.8f);
+    EXPECT_TRUE(blade.activeSelf());
+    EXPECT_LT(blade.position().y, restingPlace.y - 1);  // it falls off the field
+    for (int n = 0; n < 30 && blade.activeSelf(); ++n) t.frames(1);
+    ASSERT_FALSE(blade.activeSelf());
+    EXPECT_EQ(blade.position(), restingPlace);
+    EXPECT_EQ(starter().dragBody->velocity(), (Vec2{0, 0}));
+    EXPECT_EQ(starter().dragBody->gravityScale, 0);
+    EXPECT_EQ(starter().bladeImg->sortingOrder, 1);
+    EXPECT_TRUE(starter().rotationPiece->activeSelf());
+    EXPECT_TRUE(edge.enabled());
+    EXPECT_FALSE(starter().bonus->activeSelf());
+}
+
+TEST_F(TouchTest, ASplitCutsTheBladeShortAtTheNextHalfSecond) {
+    freshField();
+    Starter::inRow = 15;
+    tap(sleepingSpider({1, 1}));
+    t.frames(1);
+    ASSERT_TRUE(starter().dragPiece->activeSelf());
+    Spider& awake = awakeSpider({-1, -1});
+    tap(awake.object().position() + Vec3{0.1f, 0.1f, 0});
+    EXPECT_EQ(starter().bladeBar->value(), 0);
+    t.seconds(0.55f);
+    EXPECT_FALSE(starter().dragPiece->get<CircleCollider>()->enabled());
+    EXPECT_FALSE(starter().rotationPiece->activeSelf());
+}
+
+TEST_F(TouchTest, OnlyTheFrameATouchBeginsInActs) {
+    freshField();
+    // On empty ground the beam point and the hold start still follow the finger.
+    tap({-2, 3, 0});
+    const Vec3 beamPoint = starter().DestructionEffectPosition;
+    EXPECT_NEAR(beamPoint.x, -2, 1e-3f);
+    EXPECT_NEAR(beamPoint.y, 3, 1e-3f);
+    EXPECT_EQ(beamPoint.z, 0);
+    EXPECT_EQ(starter().HoldStartTime, static_cast<float>(t.engine.time().time));
+
+    // A finger already resting where a sleeper appears does not kill it.
+    t.engine.input().fingerDown(0, screenPoint({1, 1, 0}));
+    t.frames(1);
+    Spider& underRestingFinger = sleepingSpider({1, 1});
+    t.frames(2);
+    EXPECT_FALSE(underRestingFinger.IsDestroy);
+    t.engine.input().fingerUp(0, screenPoint({1, 1, 0}));
+
+    // Two fingers on one sleeper in the same frame: the second finds it dying already.
+    Spider& target = sleepingSpider({-1, -1});
+    oneShots();
+    const float before = Starter::score;
+    const Vec2 p = screenPoint(target.object().position());
+    t.engine.input().fingerDown(1, p);
+    t.engine.input().fingerDown(2, p);
+    t.frames(1);
+    EXPECT_NEAR(Starter::score - before, 2 + kStep, 1e-3f);
+    EXPECT_EQ(oneShots(), Sounds{"greenKill"});
+}
+
+}  // namespace
+}  // namespace swarm::test
