@@ -1,7 +1,7 @@
 #include "platform/Animation.h"
 
 #include <cmath>
-#include <sstream>
+#include <string_view>
 
 #include "platform/Render.h"
 #include "platform/Widgets.h"
@@ -83,11 +83,13 @@ float sample(const std::vector<Keyframe>& keys, float t) {
     return keys.back().value;
 }
 
-GameObject* follow(GameObject* o, const std::string& path) {
-    if (path.empty()) return o;
-    std::stringstream parts(path);
-    std::string name;
-    while (o && std::getline(parts, name, '/')) o = o->findChild(name);
+// Runs for every track of every playing clip in every frame, so it splits the path in place.
+GameObject* follow(GameObject* o, std::string_view path) {
+    while (o && !path.empty()) {
+        const std::size_t slash = path.find('/');
+        o = o->findChild(path.substr(0, slash));
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
     return o;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/Object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -57,9 +58,18 @@ void GameObject::setActive(bool active) {
     scene_->activeChanged(*this);
 }
 
-void GameObject::touchTransform() {
-    ++transformVersion_;
-    for (GameObject* c : children_) c->touchTransform();
+namespace {
+// Stamps only grow, so the newest stamp along the parent chain changes whenever anything on it
+// moves, and a move costs the same however many children an object has.
+std::uint64_t lastTransformStamp = 0;
+}  // namespace
+
+void GameObject::touchTransform() { transformStamp_ = ++lastTransformStamp; }
+
+std::uint64_t GameObject::transformVersion() const {
+    std::uint64_t version = transformStamp_;
+    for (const GameObject* o = parent_; o; o = o->parent_) version = std::max(version, o->transformStamp_);
+    return version;
 }
 
 namespace {

@@ -153,8 +153,9 @@ public:
     Scene& scene() const { return *scene_; }
     // Never reused within a run: a stable identity for tools and replays.
     std::uint64_t serial() const { return serial_; }
-    // Bumped by every direct position change, so physics knows a script moved the object.
-    std::uint32_t transformVersion() const { return transformVersion_; }
+    // Changes with every direct position change of this object or one above it, so physics
+    // knows a script moved the object.
+    std::uint64_t transformVersion() const;
 
 private:
     friend class Scene;
@@ -173,7 +174,7 @@ private:
     Vec3 localPosition_{};
     float localRotation_ = 0;
     Vec3 localScale_{1, 1, 1};
-    std::uint32_t transformVersion_ = 0;
+    std::uint64_t transformStamp_ = 0;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -50,7 +50,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         b2Body* body;
         GameObject* object;
         RigidBody* rigid;  // null for a collider that has no rigid body
-        std::uint32_t syncedVersion = ~0u;
+        std::uint64_t syncedVersion = ~0ull;
         Vec2 frozenAt;
     };
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,7 @@
 namespace swarm::test {
 
 struct GameSceneTest : ::testing::Test {
-    TestEngine t{static_cast<std::uint64_t>(std::atoi(std::getenv("SEED")))};
+    TestEngine t;
 
     void SetUp() override {
         // Statics outlive scenes; give every test the flags of a fresh start.

@@ -139,15 +139,27 @@ inline void drawSpan(const Span& span, const Pixmap& pm, const SpritePlan& p) {
         const int ix = std::clamp(s >> 16, -1, lastX), iy = std::clamp(t >> 16, -1, lastY);
         const std::uint32_t* q = texels + (iy + 1) * stride + ix + 1;
         const std::uint32_t q00 = q[0], q10 = q[1], q01 = q[stride], q11 = q[stride + 1];
-        if ((q00 | q10 | q01 | q11) == 0) continue;  // clear of the picture
-        // Bilinear weights summing to 256, two channels per multiply.
-        const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> 8) & 0xffu, fy = (static_cast<std::uint32_t>(t) >> 8) & 0xffu;
-        const std::uint32_t w11 = (fx * fy + 128) >> 8, w10 = fx - w11, w01 = fy - w11, w00 = 256 - fx - fy + w11;
-        const std::uint32_t rb = ((q00 & 0xff00ffu) * w00 + (q10 & 0xff00ffu) * w10 + (q01 & 0xff00ffu) * w01 +
-                                  (q11 & 0xff00ffu) * w11) >> 8;
-        const std::uint32_t ag = ((q00 >> 8 & 0xff00ffu) * w00 + (q10 >> 8 & 0xff00ffu) * w10 +
-                                  (q01 >> 8 & 0xff00ffu) * w01 + (q11 >> 8 & 0xff00ffu) * w11) >> 8;
-        std::uint32_t a = ag >> 16 & 0xff, r = rb >> 16 & 0xff, g = ag & 0xff, b = rb & 0xff;
+        std::uint32_t c = q00;
+        // Inside a flat patch of the picture the sample is the texel itself; cartoon art is mostly such patches.
+        if (q10 != q00 || q01 != q00 || q11 != q00) {
+            // Bilinear weights summing to 256, two channels per multiply.
+            const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> 8) & 0xffu, fy = (static_cast<std::uint32_t>(t) >> 8) & 0xffu;
+            const std::uint32_t w11 = (fx * fy + 128) >> 8, w10 = fx - w11, w01 = fy - w11, w00 = 256 - fx - fy + w11;
+            const std::uint32_t rb = ((q00 & 0xff00ffu) * w00 + (q10 & 0xff00ffu) * w10 + (q01 & 0xff00ffu) * w01 +
+                                      (q11 & 0xff00ffu) * w11) >> 8;
+            const std::uint32_t ag = ((q00 >> 8 & 0xff00ffu) * w00 + (q10 >> 8 & 0xff00ffu) * w10 +
+                                      (q01 >> 8 & 0xff00ffu) * w01 + (q11 >> 8 & 0xff00ffu) * w11) >> 8;
+            c = (rb & 0xff00ffu) | (ag & 0xff00ffu) << 8;
+        } else if (c == 0) {
+            continue;  // clear of the picture
+        }
+        if constexpr (!Tinted && !Additive) {
+            if (c >> 24 == 0xff) {
+                span.row[x] = c;
+                continue;
+            }
+        }
+        std::uint32_t a = c >> 24, r = c >> 16 & 0xff, g = c >> 8 & 0xff, b = c & 0xff;
         if constexpr (Tinted) {
             a = a * mulA >> 8;
             r = r * mulR >> 8;
