@@ -5,99 +5,49 @@
 
 #include "frontend/TopScore.h"
 #include "game/Starter.h"
+#include "scenes/Ui.h"
 
 namespace swarm {
 
 namespace {
 
-const Color kDimmer{0, 0, 0, 0.72f};
-const Color kCard{0.11f, 0.09f, 0.17f, 0.96f};
-const Color kGold{1.0f, 0.82f, 0.3f, 1};
 const Color kVictoryTeal{0.35f, 0.9f, 1.0f, 1};
-const Vec2 kTopLeft{0, 1};
-const Vec2 kCentre{0.5f, 0.5f};
 
 const char* const kHighScoreScene = "highscores";
 const char* const kGameScene = "game";
-
-GameObject& widget(Scene& scene, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 position,
-                   Vec2 size) {
-    GameObject& object = scene.create(name, parent);
-    auto& layout = object.add<RectTransform>();
-    layout.anchor = anchor;
-    layout.pivot = anchor;
-    layout.anchoredPosition = position;
-    layout.size = size;
-    return object;
-}
-
-GameObject& fullScreenPanel(Scene& scene, const std::string& name, Color color) {
-    GameObject& panel = widget(scene, name, nullptr, kCentre, {0, 0}, kCanvasSize);
-    panel.add<Image>().color = color;
-    return panel;
-}
-
-Label& text(Scene& scene, const std::string& name, GameObject* parent, Vec2 position, Vec2 size,
-            std::string content, float fontSize) {
-    auto& label = widget(scene, name, parent, kCentre, position, size).add<Label>();
-    label.text = std::move(content);
-    label.fontSize = fontSize;
-    return label;
-}
-
-GameObject& iconButton(Scene& scene, const std::string& id, GameObject* parent, Vec2 anchor, Vec2 position,
-                       float side, const std::string& sprite, std::function<void()> onClick) {
-    GameObject& object = widget(scene, id + "Button", parent, anchor, position, {side, side});
-    object.add<Image>().sprite = sprite;
-    auto& button = object.add<Button>();
-    button.id = id;
-    button.onClick = std::move(onClick);
-    return object;
-}
-
-GameObject& textButton(Scene& scene, const std::string& id, GameObject* parent, Vec2 position, Vec2 size,
-                       Color color, const std::string& caption, std::function<void()> onClick) {
-    GameObject& object = widget(scene, id + "Button", parent, kCentre, position, size);
-    object.add<Image>().color = color;
-    auto& button = object.add<Button>();
-    button.id = id;
-    button.onClick = std::move(onClick);
-    text(scene, "Caption", &object, {0, 0}, size, caption, 52);
-    return object;
-}
 
 std::function<void()> goTo(Scene& scene, std::string name) {
     return [&scene, name] { scene.engine().loadScene(name); };
 }
 
 void buildGameOverPanel(Scene& scene, Starter& starter) {
-    GameObject& panel = fullScreenPanel(scene, "GameOverObj", kDimmer);
+    GameObject& panel = ui::fullScreenPanel(scene, "GameOverObj", ui::kDimmer);
     starter.GameOverObj = &panel;
     // The title stays as built after a defeat; a victory rewrites it.
-    starter.GameOverTextObj = &text(scene, "GameOverTextObj", &panel, {0, 480}, {1000, 160}, "Game Over", 120).object();
-    starter.endTextObj = &text(scene, "endTextObj", &panel, {0, 300}, {1000, 100}, "", 50).object();
-    starter.HighScoreMsgObjOne = &text(scene, "HighScoreMsgObjOne", &panel, {0, 120}, {1000, 90}, "", 60).object();
-    starter.HighScoreMsgObjTwo = &text(scene, "HighScoreMsgObjTwo", &panel, {0, 30}, {1000, 90}, "", 60).object();
-    iconButton(scene, "playAgain", &panel, kCentre, {-170, -260}, 220, "sprites/ui_replay.svg",
+    starter.GameOverTextObj = &ui::text(scene, "GameOverTextObj", &panel, {0, 480}, {1000, 160}, "Game Over", 120).object();
+    starter.endTextObj = &ui::text(scene, "endTextObj", &panel, {0, 300}, {1000, 100}, "", 50).object();
+    starter.HighScoreMsgObjOne = &ui::text(scene, "HighScoreMsgObjOne", &panel, {0, 120}, {1000, 90}, "", 60).object();
+    starter.HighScoreMsgObjTwo = &ui::text(scene, "HighScoreMsgObjTwo", &panel, {0, 30}, {1000, 90}, "", 60).object();
+    ui::iconButton(scene, "playAgain", &panel, ui::kCentre, {-170, -260}, 220, "sprites/ui_replay.svg",
                [&scene] { scene.engine().loadScene(scene.engine().activeSceneIndex()); });
     // Until there is a main menu, the way out leads to the best scores.
-    iconButton(scene, "menu", &panel, kCentre, {170, -260}, 220, "sprites/ui_home.svg",
+    ui::iconButton(scene, "menu", &panel, ui::kCentre, {170, -260}, 220, "sprites/ui_home.svg",
                goTo(scene, kHighScoreScene));
     panel.setActive(false);
 }
 
 void buildReviveOffer(Scene& scene, Starter& starter) {
-    GameObject& block = fullScreenPanel(scene, "ReviveBlock", kDimmer);
+    GameObject& block = ui::fullScreenPanel(scene, "ReviveBlock", ui::kDimmer);
     starter.ReviveBlock = &block;
-    GameObject& card = widget(scene, "Card", &block, kCentre, {0, 0}, {900, 760});
-    card.add<Image>().color = kCard;
-    widget(scene, "Icon", &card, kCentre, {0, 230}, {180, 180}).add<Image>().sprite = "sprites/ui_revive.svg";
-    text(scene, "Offer", &card, {0, 30}, {820, 240}, "Watch a short video\nto clear the field\nand keep playing?", 56);
+    GameObject& card = ui::widget(scene, "Card", &block, ui::kCentre, {0, 0}, {900, 760});
+    card.add<Image>().color = ui::kCard;
+    ui::widget(scene, "Icon", &card, ui::kCentre, {0, 230}, {180, 180}).add<Image>().sprite = "sprites/ui_revive.svg";
+    ui::text(scene, "Offer", &card, {0, 30}, {820, 240}, "Watch a short video\nto clear the field\nand keep playing?", 56);
     // No advert service yet: asking for the video grants the revive at once.
-    textButton(scene, "revive", &card, {-200, -240}, {360, 140}, {0.25f, 0.7f, 0.35f, 1}, "Revive",
+    ui::textButton(scene, "revive", &card, {-200, -240}, {360, 140}, {0.25f, 0.7f, 0.35f, 1}, "Revive",
                [] { Starter::adPlayed = true; });
     const Ref<Starter> owner(&starter);
-    textButton(scene, "declineRevive", &card, {200, -240}, {360, 140}, {0.45f, 0.45f, 0.5f, 1}, "No thanks",
+    ui::textButton(scene, "declineRevive", &card, {200, -240}, {360, 140}, {0.45f, 0.45f, 0.5f, 1}, "No thanks",
                [owner] {
                    if (Starter* s = owner.get()) s->closeRewardedBlock();
                });
@@ -105,9 +55,9 @@ void buildReviveOffer(Scene& scene, Starter& starter) {
 }
 
 void buildReviveIndicator(Scene& scene, Starter& starter) {
-    GameObject& indicator = widget(scene, "revive", nullptr, kTopLeft, {40, -300}, {110, 110});
+    GameObject& indicator = ui::widget(scene, "revive", nullptr, ui::kTopLeft, {40, -300}, {110, 110});
     indicator.add<Image>().sprite = "sprites/ui_revive.svg";
-    GameObject& count = widget(scene, "reviveText", &indicator, {1, 0.5f}, {16, 0}, {160, 90});
+    GameObject& count = ui::widget(scene, "reviveText", &indicator, {1, 0.5f}, {16, 0}, {160, 90});
     count.get<RectTransform>()->pivot = {0, 0.5f};
     auto& label = count.add<Label>();
     label.text = "x0";
@@ -121,10 +71,10 @@ void buildReviveIndicator(Scene& scene, Starter& starter) {
 }  // namespace
 
 void buildEndScreen(Scene& scene, Starter& starter) {
-    starter.victoryColor1 = kGold;
+    starter.victoryColor1 = ui::kGold;
     starter.victoryColor2 = kVictoryTeal;
     buildReviveIndicator(scene, starter);
-    starter.closeButton = &iconButton(scene, "close", nullptr, kTopLeft, {40, -40}, 120, "sprites/ui_close.svg",
+    starter.closeButton = &ui::iconButton(scene, "close", nullptr, ui::kTopLeft, {40, -40}, 120, "sprites/ui_close.svg",
                                       goTo(scene, kHighScoreScene));
     buildGameOverPanel(scene, starter);
     // Last, so it is drawn over everything else while it holds the game.
@@ -140,20 +90,20 @@ void buildHighScoreScene(Scene& scene) {
     background.sprite = "sprites/background.svg";
     background.sortingOrder = -100;
 
-    widget(scene, "Trophy", nullptr, {0.5f, 1}, {0, -140}, {180, 180}).add<Image>().sprite = "sprites/ui_trophy.svg";
-    auto& title = text(scene, "Title", nullptr, {0, 560}, {1000, 150}, "Best Scores", 110);
-    title.color = kGold;
+    ui::widget(scene, "Trophy", nullptr, {0.5f, 1}, {0, -140}, {180, 180}).add<Image>().sprite = "sprites/ui_trophy.svg";
+    auto& title = ui::text(scene, "Title", nullptr, {0, 560}, {1000, 150}, "Best Scores", 110);
+    title.color = ui::kGold;
 
-    GameObject& container = widget(scene, "ScoreContainer", nullptr, kCentre, {0, 320}, {760, 600});
+    GameObject& container = ui::widget(scene, "ScoreContainer", nullptr, ui::kCentre, {0, 320}, {760, 600});
     container.get<RectTransform>()->pivot = {0.5f, 1};
     // The template waits under a switched-off holder; its copies in the container show.
     GameObject& holder = scene.create("Templates");
     holder.setActive(false);
-    GameObject& row = widget(scene, "ScoreRow", &holder, {0.5f, 1}, {0, 0}, {760, 75});
-    auto& rank = widget(scene, "position", &row, {0, 0.5f}, {0, 0}, {160, 75}).add<Label>();
+    GameObject& row = ui::widget(scene, "ScoreRow", &holder, {0.5f, 1}, {0, 0}, {760, 75});
+    auto& rank = ui::widget(scene, "position", &row, {0, 0.5f}, {0, 0}, {160, 75}).add<Label>();
     rank.align = Label::Align::Left;
     rank.fontSize = 56;
-    auto& points = widget(scene, "score", &row, {1, 0.5f}, {0, 0}, {400, 75}).add<Label>();
+    auto& points = ui::widget(scene, "score", &row, {1, 0.5f}, {0, 0}, {400, 75}).add<Label>();
     points.align = Label::Align::Right;
     points.fontSize = 56;
 
@@ -161,7 +111,7 @@ void buildHighScoreScene(Scene& scene) {
     table.scoreTemplate = &row;
     table.scoreContainer = &container;
 
-    iconButton(scene, "play", nullptr, {0.5f, 0}, {0, 220}, 220, "sprites/ui_play.svg", goTo(scene, kGameScene));
+    ui::iconButton(scene, "play", nullptr, {0.5f, 0}, {0, 220}, 220, "sprites/ui_play.svg", goTo(scene, kGameScene));
 }
 
 }  // namespace swarm

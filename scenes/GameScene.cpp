@@ -1,10 +1,15 @@
 #include <memory>
 #include <string>
 
+#include "frontend/ShowWith.h"
 #include "game/Starter.h"
+#include "presentation/PowerMeter.h"
 #include "scenes/EndScreen.h"
+#include "scenes/Hand.h"
+#include "scenes/PausePanel.h"
 #include "scenes/Scenes.h"
 #include "scenes/SpiderTemplate.h"
+#include "scenes/Ui.h"
 
 namespace swarm {
 
@@ -21,8 +26,10 @@ constexpr float kBladeRadius = 0.45f;
 constexpr int kBladeOrder = 1;
 constexpr int kHandOrder = 20;
 constexpr float kFirstBubbleScore = 120;
+constexpr Vec2 kBeamMeterOffset{0, -200};
+constexpr Vec2 kBeamMeterSize{760, 34};
+constexpr Vec2 kMeterGlowMargin{60, 50};
 
-const Color kGold{1.0f, 0.84f, 0.25f, 1};
 const Color kBeamBlue{0.35f, 0.85f, 1.0f, 1};
 const Color kStreakOrange{1.0f, 0.55f, 0.15f, 1};
 
@@ -43,27 +50,16 @@ std::shared_ptr<AnimationClip> bonusPopClip() {
                      {"", AnimatedProperty::Alpha, {{0, 1}, {1.2f, 1}, {1.6f, 0}}}});
 }
 
+// A swell on filling, then a slow breath while the charge waits to be fired. Scale only: the
+// meter owns the glow's colour.
+std::shared_ptr<AnimationClip> meterFullClip() {
+    return makeClip("full", 1.2f, true,
+                    {{"", AnimatedProperty::ScaleY, {{0, 1.4f}, {0.6f, 1}, {1.2f, 1.15f}}},
+                     {"", AnimatedProperty::ScaleX, {{0, 1.03f}, {0.6f, 1}, {1.2f, 1.01f}}}});
+}
+
 std::shared_ptr<AnimationClip> bladeSpinClip() {
     return makeClip("spin", 0.4f, true, {{"", AnimatedProperty::Rotation, {{0, 0}, {0.4f, -360}}}});
-}
-
-// A widget on the 1080 x 1920 canvas, placed by its anchor on the screen.
-GameObject& widget(Scene& scene, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size) {
-    GameObject& o = scene.create(name);
-    auto& rect = o.add<RectTransform>();
-    rect.anchor = anchor;
-    rect.pivot = anchor;
-    rect.anchoredPosition = offset;
-    rect.size = size;
-    return o;
-}
-
-Label& label(GameObject& o, const std::string& text, float fontSize, Color color = Color::white()) {
-    auto& l = o.add<Label>();
-    l.text = text;
-    l.fontSize = fontSize;
-    l.color = color;
-    return l;
 }
 
 Slider& slider(GameObject& o, float maxValue, Color fill) {
@@ -112,15 +108,17 @@ void buildView(Scene& scene) {
 }
 
 void bindHud(Scene& scene, Starter& starter) {
-    GameObject& scoreBoard = widget(scene, "scoreBoardObj", {0.5f, 1}, {0, -40}, {700, 150});
-    label(scoreBoard, "0", 120).bold = true;
+    GameObject& scoreBoard = ui::widget(scene, "scoreBoardObj", nullptr, ui::kTop, {0, -40}, {700, 150});
+    ui::label(scoreBoard, "0", 120);
     starter.scoreBoardObj = &scoreBoard;
 
-    starter.LoaderBar = &slider(widget(scene, "LoaderBar", {0.5f, 1}, {0, -200}, {760, 34}), 80, kBeamBlue);
-    starter.bladeBar = &slider(widget(scene, "bladeBar", {0.5f, 1}, {0, -250}, {520, 22}), 16, kStreakOrange);
+    starter.LoaderBar =
+        &slider(ui::widget(scene, "LoaderBar", nullptr, ui::kTop, kBeamMeterOffset, kBeamMeterSize), 80, kBeamBlue);
+    starter.bladeBar =
+        &slider(ui::widget(scene, "bladeBar", nullptr, ui::kTop, {0, -250}, {520, 22}), 16, kStreakOrange);
 
-    GameObject& bonus = widget(scene, "bonus", {0.5f, 0.5f}, {0, 420}, {900, 160});
-    label(bonus, "", 96, kGold);
+    GameObject& bonus = ui::widget(scene, "bonus", nullptr, ui::kCentre, {0, 420}, {900, 160});
+    ui::label(bonus, "", 96, ui::kGold);
     auto& pop = bonus.add<AnimationPlayer>();
     pop.addClip(bonusPopClip());
     pop.setDefaultClip("pop");
@@ -128,19 +126,39 @@ void bindHud(Scene& scene, Starter& starter) {
     bonus.setActive(false);
     starter.bonus = &bonus;
 
-    GameObject& hint = widget(scene, "TutText", {0.5f, 0.5f}, {0, -520}, {1000, 140});
-    label(hint, "Tap the sleeping spiders!", 72);
+    GameObject& hint = ui::widget(scene, "TutText", nullptr, ui::kCentre, {0, -520}, {1000, 140});
+    ui::label(hint, "Tap the sleeping spiders!", 72);
     hint.setActive(false);
     starter.TutText = &hint;
 
     // The hand points at spiders, so it lives on the field rather than on the canvas.
-    GameObject& hand = scene.create("hand");
-    auto& handPicture = hand.add<SpriteRenderer>();
-    handPicture.sprite = "sprites/hand.svg";
-    handPicture.sortingOrder = kHandOrder;
-    hand.add<AnimationPlayer>();
-    hand.setActive(false);
-    starter.hand = &hand;
+    starter.hand = &buildHand(scene, kHandOrder);
+}
+
+// Glows over the beam meter once it is full, and takes the streak colour while the blade is out.
+void buildPowerMeter(Scene& scene, const Starter& starter) {
+    GameObject& meter = ui::widget(scene, "PowerMeter", nullptr, ui::kTop,
+                                   {kBeamMeterOffset.x, kBeamMeterOffset.y + kMeterGlowMargin.y / 2},
+                                   {kBeamMeterSize.x + kMeterGlowMargin.x, kBeamMeterSize.y + kMeterGlowMargin.y});
+    auto& glow = meter.add<Image>();
+    glow.sprite = "sprites/meter_glow.svg";
+    auto& player = meter.add<AnimationPlayer>();
+    player.addClip(meterFullClip());
+    player.setDefaultClip("full");
+    auto& watcher = meter.add<powerup>();
+    watcher.img = Ref<Image>(&glow);
+    watcher.mainSlider = starter.LoaderBar;
+    watcher.color0 = kStreakOrange;
+    watcher.rotationPiece = starter.rotationPiece;
+    watcher.dragPiece = starter.dragPiece;
+}
+
+// The pause button shares the close button's rule: hidden while the revive offer or the end
+// screen holds the game.
+void buildPause(Scene& scene, const Starter& starter) {
+    auto& follow = scene.create("PauseButtonShows").add<ShowWith>();
+    follow.leader = starter.closeButton;
+    follow.follower = &buildPausePanel(scene);
 }
 
 void bindSound(Scene& scene, Starter& starter) {
@@ -218,6 +236,9 @@ void buildGameScene(Scene& scene) {
     bindPowerUps(scene, bound);
     Starter& starter = scene.create("Starter").add<Starter>(bound);
     buildEndScreen(scene, starter);
+    buildPowerMeter(scene, starter);
+    // Last, so the pause panel is drawn over everything.
+    buildPause(scene, starter);
 }
 
 }  // namespace swarm

@@ -53,9 +53,9 @@ GameObject& buildLeaveQuestion(Scene& scene) {
 
 }  // namespace
 
-void buildPausePanel(Scene& scene) {
+GameObject& buildPausePanel(Scene& scene) {
     Settings& settings = scene.engine().settings();
-    GameObject& pauseButton = ui::iconButton(scene, "pause", nullptr, ui::kTopLeft, {36, -36}, 120,
+    GameObject& pauseButton = ui::iconButton(scene, "pause", nullptr, ui::kTopRight, {-40, -40}, 120,
                                              "sprites/ui_pause.svg", {});
 
     GameObject& panel = ui::fullScreenPanel(scene, "PausePanel", ui::kDimmer);
@@ -84,6 +84,7 @@ void buildPausePanel(Scene& scene) {
     // Made last, so the question is drawn over the pause panel.
     menu.exit = &buildLeaveQuestion(scene);
     scene.create("PauseOverlay").add<PauseOverlay>().panel = &panel;
+    return pauseButton;
 }
 
 }  // namespace swarm

@@ -4,6 +4,7 @@
 namespace swarm {
 
 // The pause button, the pause panel with the player's settings, and the leave-game question.
-void buildPausePanel(Scene& scene);
+// Returns the pause button.
+GameObject& buildPausePanel(Scene& scene);
 
 }  // namespace swarm

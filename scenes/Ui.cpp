@@ -19,12 +19,17 @@ GameObject& fullScreenPanel(Scene& scene, const std::string& name, Color color, 
     return panel;
 }
 
-Label& text(Scene& scene, const std::string& name, GameObject* parent, Vec2 position, Vec2 size,
-            std::string content, float fontSize) {
-    auto& label = widget(scene, name, parent, kCentre, position, size).add<Label>();
+Label& label(GameObject& object, std::string content, float fontSize, Color color) {
+    auto& label = object.add<Label>();
     label.text = std::move(content);
     label.fontSize = fontSize;
+    label.color = color;
     return label;
+}
+
+Label& text(Scene& scene, const std::string& name, GameObject* parent, Vec2 position, Vec2 size,
+            std::string content, float fontSize) {
+    return label(widget(scene, name, parent, kCentre, position, size), std::move(content), fontSize);
 }
 
 GameObject& iconButton(Scene& scene, const std::string& id, GameObject* parent, Vec2 anchor, Vec2 position,

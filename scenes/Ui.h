@@ -23,6 +23,7 @@ inline const Color kGreen{0.30f, 0.62f, 0.32f, 1};
 GameObject& widget(Scene& scene, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 position,
                    Vec2 size);
 GameObject& fullScreenPanel(Scene& scene, const std::string& name, Color color, GameObject* parent = nullptr);
+Label& label(GameObject& object, std::string content, float fontSize, Color color = Color::white());
 Label& text(Scene& scene, const std::string& name, GameObject* parent, Vec2 position, Vec2 size,
             std::string content, float fontSize);
 GameObject& iconButton(Scene& scene, const std::string& id, GameObject* parent, Vec2 anchor, Vec2 position,

@@ -1,0 +1,83 @@
+// The in-game buttons and meters around the field.
+#include "app/Actions.h"
+#include "presentation/PowerMeter.h"
+#include "tests/GameSceneFixture.h"
+
+namespace swarm::test {
+namespace {
+
+struct HudTest : GameSceneTest {
+    Image& glow() { return *t.scene().find("PowerMeter")->get<Image>(); }
+    float swell() { return t.scene().find("PowerMeter")->localScale().y; }
+    Slider& charge() { return *starter().LoaderBar.get(); }
+    void showBlade(bool out) {
+        starter().dragPiece->setActive(out);
+        starter().rotationPiece->setActive(out);
+    }
+    bool press(const std::string& button) {
+        Action a;
+        a.kind = Action::Kind::Press;
+        a.name = button;
+        return perform(t.engine, a);
+    }
+};
+
+TEST_F(HudTest, MeterGlowsOnceFullAndRestartsItsAnimationOnlyOnEachFilling) {
+    t.frames(1);
+    EXPECT_FALSE(glow().enabled());
+
+    charge().setValue(80);
+    t.frames(1);
+    ASSERT_TRUE(glow().enabled());
+    // Restarted every frame, the swell would never settle.
+    t.seconds(0.4f);
+    const float settling = swell();
+    EXPECT_LT(settling, 1.3f);
+
+    charge().setValue(79);
+    t.frames(1);
+    EXPECT_FALSE(glow().enabled());
+    charge().setValue(80);
+    t.frames(2);
+    EXPECT_TRUE(glow().enabled());
+    EXPECT_GT(swell(), settling);
+}
+
+TEST_F(HudTest, MeterTakesTheBladeTintOnlyWhileBothPiecesAreOut) {
+    const Color tint = t.scene().find("PowerMeter")->get<powerup>()->color0;
+    showBlade(true);
+    t.frames(1);
+    EXPECT_EQ(glow().color, tint);  // also while the glow is off
+
+    starter().rotationPiece->setActive(false);
+    t.frames(1);
+    EXPECT_EQ(glow().color, Color::white());
+
+    const Color someoneElses{0.2f, 0.4f, 0.6f, 1};
+    glow().color = someoneElses;
+    t.frames(1);
+    EXPECT_EQ(glow().color, someoneElses);
+}
+
+TEST_F(HudTest, PauseButtonTogglesTheGameAndHidesWithTheCloseButton) {
+    ASSERT_TRUE(press("pause"));
+    t.frames(1);
+    EXPECT_TRUE(PauseMenu::GameIsPaused);
+    EXPECT_EQ(t.engine.time().timeScale, 0);
+    EXPECT_TRUE(t.scene().find("PausePanel")->activeSelf());
+
+    ASSERT_TRUE(press("resume"));
+    t.frames(1);
+    EXPECT_FALSE(PauseMenu::GameIsPaused);
+    EXPECT_EQ(t.engine.time().timeScale, 1);
+    EXPECT_FALSE(t.scene().find("PausePanel")->activeSelf());
+
+    // While the revive offer holds the game, only its own buttons can be pressed.
+    starter().ReviveBlock->setActive(true);
+    t.frames(2);
+    EXPECT_FALSE(starter().closeButton->activeSelf());
+    EXPECT_FALSE(press("pause"));
+}
+
+}  // namespace
+}  // namespace swarm::test
