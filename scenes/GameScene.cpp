@@ -153,14 +153,6 @@ void buildPowerMeter(Scene& scene, const Starter& starter) {
     watcher.dragPiece = starter.dragPiece;
 }
 
-// The pause button shares the close button's rule: hidden while the revive offer or the end
-// screen holds the game.
-void buildPause(Scene& scene, const Starter& starter) {
-    auto& follow = scene.create("PauseButtonShows").add<ShowWith>();
-    follow.leader = starter.closeButton;
-    follow.follower = &buildPausePanel(scene);
-}
-
 void bindSound(Scene& scene, Starter& starter) {
     auto& music = scene.create("backGround").add<AudioSource>();
     music.music = true;
@@ -235,10 +227,15 @@ void buildGameScene(Scene& scene) {
     bindEffects(scene, bound);
     bindPowerUps(scene, bound);
     Starter& starter = scene.create("Starter").add<Starter>(bound);
-    buildEndScreen(scene, starter);
     buildPowerMeter(scene, starter);
-    // Last, so the pause panel is drawn over everything.
-    buildPause(scene, starter);
+    GameObject& pauseButton = buildPausePanel(scene);
+    // Made after the pause panel, so it covers it, and bound to its close button.
+    buildEndScreen(scene, starter);
+    // The pause button shares the close button's rule: hidden while the revive offer or the
+    // end screen holds the game.
+    auto& follow = scene.create("PauseButtonShows").add<ShowWith>();
+    follow.leader = starter.closeButton;
+    follow.follower = &pauseButton;
 }
 
 }  // namespace swarm
