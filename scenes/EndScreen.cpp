@@ -1,9 +1,11 @@
 #include "scenes/EndScreen.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "frontend/TopScore.h"
+#include "frontend/button_animation.h"
 #include "game/Starter.h"
 #include "scenes/Ui.h"
 
@@ -15,6 +17,12 @@ const Color kVictoryTeal{0.35f, 0.9f, 1.0f, 1};
 
 const char* const kHighScoreScene = "highscores";
 const char* const kGameScene = "game";
+
+// A squeeze and a bounce back.
+std::shared_ptr<const AnimationClip> playButtonClip() {
+    return std::make_shared<const AnimationClip>(AnimationClip{
+        "PlayButton", 0.3f, false, {{"", AnimatedProperty::Scale, {{0, 1}, {0.08f, 0.85f}, {0.2f, 1.08f}, {0.3f, 1}}}}});
+}
 
 std::function<void()> goTo(Scene& scene, std::string name) {
     return [&scene, name] { scene.engine().loadScene(name); };
@@ -111,7 +119,14 @@ void buildHighScoreScene(Scene& scene) {
     table.scoreTemplate = &row;
     table.scoreContainer = &container;
 
-    ui::iconButton(scene, "play", nullptr, {0.5f, 0}, {0, 220}, 220, "sprites/ui_play.svg", goTo(scene, kGameScene));
+    GameObject& play = ui::iconButton(scene, "play", nullptr, ui::kBottom, {0, 220}, 220, "sprites/ui_play.svg", {});
+    auto& press = play.add<AnimationPlayer>();
+    press.addClip(playButtonClip());
+    auto& animation = play.add<button_animation>();
+    play.get<Button>()->onClick = [&animation, leave = goTo(scene, kGameScene)] {
+        animation.button_touch();
+        leave();
+    };
 }
 
 }  // namespace swarm
