@@ -135,6 +135,7 @@ private:
     void kill(Spider& target);
     void split(Spider& target, const RayHit& hit);
     void showBonus(const std::string& text);
+    void setBladeEdge(bool enabled);
     void destroyLiveSpiders();
     void showReviveCount();
 

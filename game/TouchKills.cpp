@@ -124,9 +124,8 @@ Routine Starter::waitTime() {
         if (Slider* left = bladeBar.get()) left->setValue(left->value() - 1);
     }
     inRow = 0;
-    if (!dragPiece) co_return;
-    const Vec3 restingPlace = dragPiece->position();
-    if (auto* edge = dragPiece->get<CircleCollider>()) edge->setEnabled(false);
+    const Vec3 restingPlace = dragPiece ? dragPiece->position() : Vec3{0, 0, 0};
+    setBladeEdge(false);
     if (rotationPiece) rotationPiece->setActive(false);
     if (bladeImg) bladeImg->sortingOrder = 5;
     if (dragBody) dragBody->gravityScale = 1;  // the blade drops off the field
@@ -134,14 +133,18 @@ Routine Starter::waitTime() {
 
     if (dragBody) dragBody->gravityScale = 0;
     if (bladeImg) bladeImg->sortingOrder = 1;
-    if (!dragPiece) co_return;
-    dragPiece->setPosition(restingPlace);
+    if (dragPiece) dragPiece->setPosition(restingPlace);
     // The fall's speed would carry over into the next blade.
     if (dragBody) dragBody->setVelocity({0, 0});
     if (rotationPiece) rotationPiece->setActive(true);
     if (bonus) bonus->setActive(false);
-    if (auto* edge = dragPiece->get<CircleCollider>()) edge->setEnabled(true);
-    dragPiece->setActive(false);
+    setBladeEdge(true);
+    if (dragPiece) dragPiece->setActive(false);
+}
+
+void Starter::setBladeEdge(bool enabled) {
+    CircleCollider* edge = dragPiece ? dragPiece->get<CircleCollider>() : nullptr;
+    if (edge) edge->setEnabled(enabled);
 }
 
 }  // namespace swarm

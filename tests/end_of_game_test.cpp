@@ -217,11 +217,24 @@ TEST_F(EndOfGame, AReviveClearsOnlyTheSpidersOfTheLastUnpausedFrame) {
 }
 
 TEST_F(EndOfGame, AVictoryEntersTheGameOnceEvenWithADefeatInTheSameFrame) {
-    for (const bool defeatToo : {false, true}) {
-        SCOPED_TRACE(defeatToo ? "defeat in the same frame" : "victory alone");
+    struct Case {
+        const char* name;
+        int crowd;
+        bool defeatToo;
+        const char* musicAfter;
+        bool musicPlays;
+    };
+    const Case cases[] = {
+        {"victory alone", 0, false, "bgm", false},
+        // The danger music starts in the victory frame; the emptied field brings the normal one back.
+        {"victory in danger", 85, false, "bgm", true},
+        {"defeat in the same frame", 100, true, "gameover", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         takeNoRevives();
-        if (defeatToo) {
-            crowd(100);
+        crowd(c.crowd);
+        if (c.defeatToo) {
             // Every frame but each third is a spawn tick: make the next one a tick.
             starter->interval = 0;
             if ((t.engine.time().frameCount + 1) % 3 == 0) t.frames(1);
@@ -231,7 +244,7 @@ TEST_F(EndOfGame, AVictoryEntersTheGameOnceEvenWithADefeatInTheSameFrame) {
         t.frames(1);
 
         const auto events = t.engine.audio().takeEvents();
-        EXPECT_EQ(oneShots(events, "gameover"), defeatToo ? 1 : 0);
+        EXPECT_EQ(oneShots(events, "gameover"), c.defeatToo ? 1 : 0);
         EXPECT_EQ(oneShots(events, "destroyWave"), 1);
         EXPECT_TRUE(starter->gameOver());
         EXPECT_TRUE(gameOverShown());
@@ -250,8 +263,10 @@ TEST_F(EndOfGame, AVictoryEntersTheGameOnceEvenWithADefeatInTheSameFrame) {
         t.frames(30);
         EXPECT_EQ(storedTable(), R"({"highScores":[{"score":10000}]})");
         EXPECT_EQ(text("HighScoreMsgObjOne"), "New Best Score 10000") << "the end screen keeps its values";
+        EXPECT_EQ(starter->backGround->clip.name, c.musicAfter);
+        EXPECT_EQ(starter->backGround->isPlaying(), c.musicPlays);
 
-        // A fresh device for the second case.
+        // A fresh device for the next case.
         t.engine.prefs().remove(kHighScoreKey);
         ASSERT_TRUE(press("playAgain"));
         startGame();

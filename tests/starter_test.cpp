@@ -218,6 +218,37 @@ TEST_F(StarterTest, SleepWaveWakesThePreviousSleepersUnlessFrozenOrSmoked) {
     }
 }
 
+TEST_F(StarterTest, SleepWaveSkipsSmokedAndOldInfectedSpiders) {
+    struct Case { const char* field; bool smoked; bool old; bool radiating; std::size_t picks; };
+    // Ten live spiders, all alike: three picks, each kept or skipped.
+    const Case cases[] = {
+        {"plain", false, false, false, 3},
+        {"smoked", true, false, false, 0},
+        {"young and infected", false, false, true, 3},
+        {"old and infected", false, true, true, 0},
+    };
+    Starter::handActive = true;  // no bump wakes anyone
+    for (const Case& c : cases) {
+        untilSpawnTick();
+        clearField();
+        t.frames(1);
+        setLiveCount(10);
+        t.frames(1);
+        for (GameObject* o : spiderObjects()) {
+            Spider& s = *o->get<Spider>();
+            s.isSmoked = c.smoked;
+            if (c.old) {
+                s.timer = 70;
+                s.tooOld = true;
+            }
+            if (c.radiating) s.radiation->play();
+        }
+        untilSpawnTick();
+        ASSERT_EQ(starter().liveSpiders().size(), 10u) << c.field;
+        EXPECT_EQ(starter().sleepers().size(), c.picks) << c.field;
+    }
+}
+
 TEST_F(StarterTest, SleepersStayAsleepWhileTheHintHandShowsButAreForgotten) {
     Starter::handActive = true;  // as the hint sets it; it also keeps bumps from waking anyone
     untilSpawnTick();

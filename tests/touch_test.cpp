@@ -56,6 +56,7 @@ TEST_F(TouchTest, EachChargeRoutineStopsAtItsOwnTarget) {
         {0, {false}, 2, 2},
         {0, {true}, 4, 4},
         {79, {false}, 80, 2},          // the second unit would pass the full charge
+        {80, {false}, 80, 2},          // a full charge still lets the kill score
         {0, {false, false}, 3, 4},     // the second kill aims at 1 + 2 while the first stops at 2
     };
     for (const Case& c : cases) {
@@ -75,16 +76,17 @@ TEST_F(TouchTest, EachChargeRoutineStopsAtItsOwnTarget) {
 }
 
 TEST_F(TouchTest, TapOnAnAwakeSpiderSplitsItAndEveryPieceDashesAway) {
-    struct Case { bool violet; std::size_t pieces; const char* sound; float score; float charge; };
+    struct Case { bool violet; std::size_t pieces; const char* sound; float score; float before; float charge; };
     const Case cases[] = {
-        {false, 2, "greenAngry", 10, 9},
-        {true, 3, "violetAngry", 10, 8},
-        {false, 2, "greenAngry", 1.9f, 10},  // no charge is taken at a score of 2 or less
+        {false, 2, "greenAngry", 10, 10, 9},
+        {true, 3, "violetAngry", 10, 10, 8},
+        {false, 2, "greenAngry", 1.9f, 10, 10},  // no charge is taken at a score of 2 or less
+        {true, 3, "violetAngry", 10, 80, 80},    // nor from a full one
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sound << " at score " << c.score);
+        SCOPED_TRACE(testing::Message() << c.sound << " at score " << c.score << ", charge " << c.before);
         freshField();
-        starter().LoaderBar->setValue(10);
+        starter().LoaderBar->setValue(c.before);
         Starter::inRow = 5;
         starter().bladeBar->setValue(5);
         Spider& target = awakeSpider({1, 1}, c.violet);
