@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "frontend/PauseMenu.h"
 #include "frontend/TopScore.h"
 #include "frontend/button_animation.h"
 #include "game/Starter.h"
@@ -90,6 +91,8 @@ void buildEndScreen(Scene& scene, Starter& starter) {
 }
 
 void buildHighScoreScene(Scene& scene) {
+    // Left from a paused game, this scene starts time running again.
+    scene.create("PauseMenu").add<PauseMenu>();
     GameObject& camera = scene.create("Camera");
     // The background picture is 19.2 units tall at 100 pixels per unit: it fills the view.
     camera.add<Camera>().orthographicSize = 9.6f;

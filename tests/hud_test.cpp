@@ -79,5 +79,17 @@ TEST_F(HudTest, PauseButtonTogglesTheGameAndHidesWithTheCloseButton) {
     EXPECT_FALSE(press("pause"));
 }
 
+TEST_F(HudTest, LeavingAPausedGameStartsTimeAgainInTheNextScene) {
+    ASSERT_TRUE(press("pause"));
+    t.frames(1);
+    ASSERT_TRUE(press("leave"));
+    t.frames(1);
+    ASSERT_TRUE(press("leaveYes"));
+    t.frames(2);
+    EXPECT_EQ(t.scene().name(), "highscores");
+    EXPECT_FALSE(PauseMenu::GameIsPaused);
+    EXPECT_EQ(t.engine.time().timeScale, 1);
+}
+
 }  // namespace
 }  // namespace swarm::test
