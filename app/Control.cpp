@@ -1,5 +1,6 @@
 #include "app/Control.h"
 
+#include <cmath>
 #include <iostream>
 #include <set>
 #include <string_view>
@@ -76,28 +77,62 @@ std::optional<double> number(const Json& command, const char* key, bool required
     return v->get<double>();
 }
 
-Json sliderState(const Ref<Slider>& ref) {
-    const Slider* s = ref.get();
+// What is not in the scene shows as null, and its active flag as false, so every reply has
+// the same fields.
+Json sliderState(const Slider* s) {
     if (!s) return nullptr;
     return {{"value", s->value()}, {"max", s->maxValue}, {"active", s->object().activeInHierarchy()}};
 }
 
-Json labelState(const ObjectRef& ref) {
-    if (!ref) return nullptr;
-    const Label* label = ref->get<Label>();
-    return {{"text", label ? label->text : ""}, {"active", ref->activeInHierarchy()}};
+Json labelState(const ObjectRef* ref) {
+    if (!ref || !*ref) return nullptr;
+    const Label* label = (*ref)->get<Label>();
+    return {{"text", label ? Json(label->text) : Json(nullptr)}, {"active", (*ref)->activeInHierarchy()}};
+}
+
+bool shown(const ObjectRef* ref) { return ref && *ref && (*ref)->activeInHierarchy(); }
+
+using StarterObject = ObjectRef Starter::*;
+constexpr std::pair<const char*, StarterObject> kLabels[] = {
+    {"bonus", &Starter::bonus},
+    {"scoreBoardObj", &Starter::scoreBoardObj},
+    {"GameOverTextObj", &Starter::GameOverTextObj},
+    {"endTextObj", &Starter::endTextObj},
+    {"HighScoreMsgObjOne", &Starter::HighScoreMsgObjOne},
+    {"HighScoreMsgObjTwo", &Starter::HighScoreMsgObjTwo},
+    {"reviveText", &Starter::reviveText},
+    {"TutText", &Starter::TutText},
+};
+constexpr std::pair<const char*, StarterObject> kObjects[] = {
+    {"GameOverObj", &Starter::GameOverObj}, {"ReviveBlock", &Starter::ReviveBlock},
+    {"closeButton", &Starter::closeButton}, {"revive", &Starter::revive},
+    {"dragPiece", &Starter::dragPiece},     {"bubble", &Starter::bubble},
+    {"smoke", &Starter::smoke},             {"dark", &Starter::dark},
+    {"frozen", &Starter::frozen},           {"injection", &Starter::injection},
+    {"vibrate", &Starter::vibrate},         {"pill", &Starter::pill},
+    {"hand", &Starter::hand},
+};
+
+const ObjectRef* boundIn(const Starter* starter, StarterObject member) {
+    return starter ? &(starter->*member) : nullptr;
 }
 
 Json color(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
 
-Json lightState(Scene& scene) {
-    const auto& lights = scene.list<Light2D>();
-    if (lights.empty()) return nullptr;
-    const Light2D& light = *lights.front();
+Json lightState(Engine& engine) {
+    if (!engine.hasScene() || engine.scene().list<Light2D>().empty()) return nullptr;
+    const Light2D& light = *engine.scene().list<Light2D>().front();
     return {{"on", light.enabled() && light.object().activeInHierarchy()},
             {"intensity", light.intensity},
             {"radius", light.outerRadius},
             {"color", color(light.color)}};
+}
+
+Json musicPlaying(Engine& engine) {
+    if (engine.hasScene())
+        for (const AudioSource* source : engine.scene().list<AudioSource>())
+            if (source->music && source->isPlaying()) return source->clip.name;
+    return nullptr;
 }
 
 Json spiderState(Engine& engine, GameObject& object, const Spider& s) {
@@ -148,7 +183,11 @@ std::string Control::handle(const std::string& line) {
         const Json command = Json::parse(line);
         reply.update(run(command));
     } catch (const Json::parse_error& e) {
-        reply = {{"ok", false}, {"error", std::string("bad JSON: ") + e.what()}};
+        // The library's own tag ("[json.exception.parse_error.101] ") tells a tool nothing.
+        std::string what = e.what();
+        if (const auto tag = what.find("] "); what.starts_with("[json.exception.") && tag != std::string::npos)
+            what.erase(0, tag + 2);
+        reply = {{"ok", false}, {"error", "bad JSON: " + what}};
     } catch (const CommandError& e) {
         reply = {{"ok", false}, {"error", e.what}};
     }
@@ -225,7 +264,15 @@ Json Control::touch(const Json& command) {
         if (!camera) throw CommandError{"no camera to place a world point: load a scene first"};
         point = camera->worldToScreen({point.x, point.y, 0}, engine.device().screenSize());
     }
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) throw CommandError{"\"x\" and \"y\" are out of range"};
     const int finger = static_cast<int>(id);
+    const bool down = fingersDown_.contains(finger);
+    if (phase == TouchPhase::Began && down)
+        throw CommandError{"finger " + std::to_string(id) + " is already down: end or cancel it first"};
+    if (phase != TouchPhase::Began && !down)
+        throw CommandError{"finger " + std::to_string(id) + " is not down: a touch starts with \"began\""};
+    if (phase == TouchPhase::Began) fingersDown_.insert(finger);
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) fingersDown_.erase(finger);
     switch (phase) {
         case TouchPhase::Began: engine.input().fingerDown(finger, point); break;
         case TouchPhase::Moved: engine.input().fingerMove(finger, point); break;
@@ -279,43 +326,20 @@ Json Control::state() {
     out["frozenActive"] = frozenScript::frozenActive;
     out["cure"] = injectionScript::cure;
     out["bubblePopped"] = false;  // no bubble behaviour yet
-    out["light"] = engine.hasScene() ? lightState(engine.scene()) : Json(nullptr);
-    Starter* starter = session_.starter();
-    if (!starter) {
-        out["spiders"] = Json::array();
-        return out;
-    }
-    out["gameOver"] = starter->gameOver();
-    out["beamFiring"] = starter->beamFiring();
-    out["revives"] = starter->revives();
-    out["LoaderBar"] = sliderState(starter->LoaderBar);
-    out["bladeBar"] = sliderState(starter->bladeBar);
-    const std::pair<const char*, const ObjectRef*> labels[] = {
-        {"bonus", &starter->bonus},
-        {"scoreBoardObj", &starter->scoreBoardObj},
-        {"GameOverTextObj", &starter->GameOverTextObj},
-        {"endTextObj", &starter->endTextObj},
-        {"HighScoreMsgObjOne", &starter->HighScoreMsgObjOne},
-        {"HighScoreMsgObjTwo", &starter->HighScoreMsgObjTwo},
-        {"reviveText", &starter->reviveText},
-        {"TutText", &starter->TutText},
-    };
-    for (const auto& [name, ref] : labels) out["labels"][name] = labelState(*ref);
-    const std::pair<const char*, const ObjectRef*> objects[] = {
-        {"GameOverObj", &starter->GameOverObj}, {"ReviveBlock", &starter->ReviveBlock},
-        {"closeButton", &starter->closeButton}, {"revive", &starter->revive},
-        {"dragPiece", &starter->dragPiece},     {"bubble", &starter->bubble},
-        {"smoke", &starter->smoke},             {"dark", &starter->dark},
-        {"frozen", &starter->frozen},           {"injection", &starter->injection},
-        {"vibrate", &starter->vibrate},         {"pill", &starter->pill},
-        {"hand", &starter->hand},
-    };
-    for (const auto& [name, ref] : objects) out["objects"][name] = *ref && (*ref)->activeInHierarchy();
-    const AudioSource* music = starter->backGround.get();
-    out["music"] = music && music->isPlaying() ? Json(music->clip.name) : Json(nullptr);
+    out["light"] = lightState(engine);
+    out["music"] = musicPlaying(engine);
+    const Starter* starter = session_.starter();
+    out["gameOver"] = starter && starter->gameOver();
+    out["beamFiring"] = starter && starter->beamFiring();
+    out["revives"] = starter ? starter->revives() : 0;
+    out["LoaderBar"] = sliderState(starter ? starter->LoaderBar.get() : nullptr);
+    out["bladeBar"] = sliderState(starter ? starter->bladeBar.get() : nullptr);
+    for (const auto& [name, member] : kLabels) out["labels"][name] = labelState(boundIn(starter, member));
+    for (const auto& [name, member] : kObjects) out["objects"][name] = shown(boundIn(starter, member));
     Json spiders = Json::array();
-    for (GameObject* o : engine.scene().findWithTag("spider"))
-        if (const Spider* s = o->get<Spider>()) spiders.push_back(spiderState(engine, *o, *s));
+    if (engine.hasScene())
+        for (GameObject* o : engine.scene().findWithTag("spider"))
+            if (const Spider* s = o->get<Spider>()) spiders.push_back(spiderState(engine, *o, *s));
     out["spiders"] = std::move(spiders);
     return out;
 }

@@ -2,17 +2,32 @@
 // The automation protocol: one JSON command per line in, exactly one JSON reply per line out.
 // Every reply has "ok"; a failed command says what was wrong in "error" and the game goes on.
 //
-//   {"cmd":"load","scene":S[,"seed":N]}   load a scene; the reply comes after its first frame
-//   {"cmd":"step"[,"frames":N][,"dt":D]}  run N frames (default 1) of D seconds (default 1/60)
+//   {"cmd":"load","scene":S[,"seed":N]}   load a scene; the reply (scene, frame) comes after its
+//                                          first frame
+//   {"cmd":"step"[,"frames":N][,"dt":D]}  run N frames (default 1) of D seconds (default 1/60);
+//                                          replies frame and time
 //   {"cmd":"touch","id":I,"phase":P,"x":X,"y":Y[,"space":"screen"|"world"]}
 //                                          set a finger for the next frame; P is began, moved,
-//                                          stationary, ended or cancelled
-//   {"cmd":"state"}                        everything a player could see, and the spiders' flags
+//                                          stationary, ended or cancelled (the last two need no
+//                                          x, y); a finger that began and gets no other touch
+//                                          rests (stationary) by itself; screen pixels count from
+//                                          the top left; replies forFrame and the screen point
+//   {"cmd":"state"}                        frame, time, timeScale, scene, result ("running", "won",
+//                                          "lost"); the statics score, spiderCounter, inRow,
+//                                          adPlayed, handActive, GameIsPaused, frozenActive, cure,
+//                                          bubblePopped; gameOver, beamFiring, revives; light {on,
+//                                          intensity, radius, color}; music (the clip playing);
+//                                          LoaderBar and bladeBar {value, max, active}; labels
+//                                          {NAME: {text, active}}; objects {NAME: active}; spiders
+//                                          [{id, x, y (world), screenX, screenY, and the spider's
+//                                          flags and fields}]. What the scene lacks is null, and
+//                                          its active flag false.
 //   {"cmd":"sounds"}                       the sounds started and stopped since the last call
 //   {"cmd":"prefs"}                        the stored preferences
 //   {"cmd":"press","button":B}             press a button as a tap on it would
 //   {"cmd":"quit"}
 #include <iosfwd>
+#include <set>
 #include <string>
 
 #include "app/Options.h"
@@ -46,6 +61,7 @@ private:
     ReplayRecorder* recorder_;
     float dt_;
     bool quit_ = false;
+    std::set<int> fingersDown_;  // as the tool's touches left them
 };
 
 // Reads commands from `in` and answers on `out` until "quit" or the end of the input.

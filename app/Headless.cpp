@@ -53,7 +53,8 @@ int runHeadless(const Options& options) {
     if (options.bot) bot.emplace(config.seed);
 
     const double until = options.seconds > 0 ? options.seconds : kLongestGame;
-    while (engine.time().time < until - 1e-9) {
+    // Steps are floats, so their sum misses round figures: the run ends at the nearest frame.
+    while (engine.time().time < until - options.fixedDt / 2) {
         if (bot) bot->beforeFrame(session);
         if (recorder) recorder->beforeFrame(engine, options.fixedDt);
         session.step(options.fixedDt);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <set>
 
 #include "app/Control.h"
 #include "app/Session.h"
@@ -11,42 +13,29 @@
 namespace swarm {
 namespace {
 
-class ControlTest : public ::testing::Test {
-protected:
-    ControlTest() : session(test::freshSession(3, prefsDir)), control(session) { loadSounds(session.engine(), nullptr); }
-    ~ControlTest() override { std::filesystem::remove_all(prefsDir); }
+using Send = std::function<Json(const Json&)>;
 
-    Json send(const Json& command) { return sendLine(command.dump()); }
-    Json sendLine(const std::string& line) {
-        const std::string reply = control.handle(line);
-        EXPECT_EQ(reply.find('\n'), std::string::npos) << reply;
-        return Json::parse(reply);
+// A sleeping spider with no other spider close enough to catch the tap.
+const Json* lonelySleeper(const Json& spiders) {
+    for (const Json& s : spiders) {
+        if (!s["isSleepOffset"] || s["IsDestroy"]) continue;
+        bool alone = true;
+        for (const Json& o : spiders)
+            alone = alone && (o["id"] == s["id"] || std::hypot(o["x"].get<double>() - s["x"].get<double>(),
+                                                               o["y"].get<double>() - s["y"].get<double>()) > 0.8);
+        if (alone) return &s;
     }
-    Json state() {
+    return nullptr;
+}
+
+// What a tool does to see a kill: load, step until a spider sleeps, tap it at its place in the
+// world, and watch the score rise and the spider die.
+void tapASleepingSpider(const Send& send) {
+    auto state = [&] {
         Json s = send({{"cmd", "state"}});
         EXPECT_TRUE(s["ok"]) << s.dump();
         return s;
-    }
-
-    // A sleeping spider with no other spider close enough to catch the tap.
-    static const Json* lonelySleeper(const Json& spiders) {
-        for (const Json& s : spiders) {
-            if (!s["isSleepOffset"] || s["IsDestroy"]) continue;
-            bool alone = true;
-            for (const Json& o : spiders)
-                alone = alone && (o["id"] == s["id"] || std::hypot(o["x"].get<double>() - s["x"].get<double>(),
-                                                                   o["y"].get<double>() - s["y"].get<double>()) > 0.8);
-            if (alone) return &s;
-        }
-        return nullptr;
-    }
-
-    std::filesystem::path prefsDir = test::freshPrefsDir();
-    Session session;
-    Control control;
-};
-
-TEST_F(ControlTest, ToolTapsASleepingSpiderAndSeesTheKill) {
+    };
     Json reply = send({{"cmd", "load"}, {"scene", "game"}});
     ASSERT_TRUE(reply["ok"]) << reply.dump();
     EXPECT_EQ(reply["scene"], "game");
@@ -97,6 +86,32 @@ TEST_F(ControlTest, ToolTapsASleepingSpiderAndSeesTheKill) {
     for (const Json& spider : s["spiders"]) EXPECT_NE(spider["id"], target["id"]) << "the dead spider is gone";
 }
 
+class ControlTest : public ::testing::Test {
+protected:
+    ControlTest() : session(test::freshSession(3, prefsDir)), control(session) { loadSounds(session.engine(), nullptr); }
+    ~ControlTest() override { std::filesystem::remove_all(prefsDir); }
+
+    Json send(const Json& command) { return sendLine(command.dump()); }
+    Json sendLine(const std::string& line) {
+        const std::string reply = control.handle(line);
+        EXPECT_EQ(reply.find('\n'), std::string::npos) << reply;
+        return Json::parse(reply);
+    }
+    Json state() {
+        Json s = send({{"cmd", "state"}});
+        EXPECT_TRUE(s["ok"]) << s.dump();
+        return s;
+    }
+
+    std::filesystem::path prefsDir = test::freshPrefsDir();
+    Session session;
+    Control control;
+};
+
+TEST_F(ControlTest, ToolTapsASleepingSpiderAndSeesTheKill) {
+    tapASleepingSpider([&](const Json& command) { return send(command); });
+}
+
 TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
     ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}})["ok"]);
     const struct {
@@ -139,6 +154,80 @@ TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
     EXPECT_EQ(send({{"cmd", "step"}, {"frames", 2}})["frame"], before["frame"].get<int>() + 2);
 }
 
+TEST_F(ControlTest, AFingerBeginsOnceAndEndsOnce) {
+    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}})["ok"]);
+    auto touch = [](const char* phase) {
+        return Json{{"cmd", "touch"}, {"id", 2}, {"phase", phase}, {"x", 500}, {"y", 900}};
+    };
+    // In order; an empty error is a touch that is taken.
+    const struct {
+        const char* phase;
+        const char* error;
+    } sequence[] = {
+        {"moved", "finger 2 is not down"}, {"stationary", "finger 2 is not down"},
+        {"ended", "finger 2 is not down"}, {"began", ""},
+        {"began", "finger 2 is already down"}, {"stationary", ""},
+        {"moved", ""}, {"ended", ""},
+        {"cancelled", "finger 2 is not down"}, {"began", ""},
+        {"cancelled", ""},
+    };
+    for (const auto& c : sequence) {
+        const Json reply = send(touch(c.phase));
+        if (*c.error == 0) {
+            EXPECT_TRUE(reply["ok"]) << c.phase << " -> " << reply.dump();
+        } else {
+            EXPECT_EQ(reply["ok"], false) << c.phase;
+            EXPECT_NE(reply.value("error", "").find(c.error), std::string::npos) << c.phase << " -> " << reply.dump();
+        }
+        send({{"cmd", "step"}});
+    }
+}
+
+TEST_F(ControlTest, StateHasTheSameFieldsInEveryScene) {
+    const std::set<std::string> fields = {
+        "ok", "frame", "time", "timeScale", "scene", "result", "score", "spiderCounter", "inRow", "adPlayed",
+        "handActive", "GameIsPaused", "frozenActive", "cure", "bubblePopped", "light", "music", "gameOver",
+        "beamFiring", "revives", "LoaderBar", "bladeBar", "labels", "objects", "spiders"};
+    const std::set<std::string> labels = {"bonus",      "scoreBoardObj",      "GameOverTextObj", "endTextObj",
+                                          "HighScoreMsgObjOne", "HighScoreMsgObjTwo", "reviveText", "TutText"};
+    const std::set<std::string> objects = {"GameOverObj", "ReviveBlock", "closeButton", "revive", "dragPiece",
+                                           "bubble",      "smoke",       "dark",        "frozen", "injection",
+                                           "vibrate",     "pill",        "hand"};
+    const std::set<std::string> spiderFields = {
+        "id",        "x",         "y",        "isSleep", "isSleepOffset", "isAngry",      "isPhaseTwo",
+        "isInfected", "tooOld",   "isSmoked", "takenPill", "IsDestroy",   "IsBeamHit",    "touched",
+        "bladeTouched", "isVibrating", "timer", "speed",  "oldSkinIndex"};
+    auto keys = [](const Json& j) {
+        std::set<std::string> out;
+        for (const auto& [key, value] : j.items()) out.insert(key);
+        return out;
+    };
+
+    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}})["ok"]);
+    const Json game = state();
+    EXPECT_EQ(keys(game), fields);
+    EXPECT_EQ(keys(game["labels"]), labels);
+    EXPECT_EQ(keys(game["objects"]), objects);
+    for (const auto& [name, label] : game["labels"].items())
+        EXPECT_TRUE(label["text"].is_string() && label["active"].is_boolean()) << name << ": " << label.dump();
+    EXPECT_EQ(game["labels"]["scoreBoardObj"]["active"], true);
+    EXPECT_EQ(keys(game["light"]), (std::set<std::string>{"on", "intensity", "radius", "color"}));
+    ASSERT_FALSE(game["spiders"].empty());
+    for (const std::string& f : spiderFields) EXPECT_TRUE(game["spiders"][0].contains(f)) << f;
+
+    // Outside the game the same fields are there: what the scene lacks is null or off.
+    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "highscores"}})["ok"]);
+    const Json other = state();
+    EXPECT_EQ(keys(other), fields);
+    EXPECT_EQ(keys(other["labels"]), labels);
+    EXPECT_EQ(keys(other["objects"]), objects);
+    for (const auto& [name, label] : other["labels"].items()) EXPECT_TRUE(label.is_null()) << name;
+    for (const auto& [name, shown] : other["objects"].items()) EXPECT_EQ(shown, false) << name;
+    EXPECT_TRUE(other["LoaderBar"].is_null());
+    EXPECT_TRUE(other["bladeBar"].is_null());
+    EXPECT_EQ(other["spiders"], Json::array());
+}
+
 TEST_F(ControlTest, PressClicksAButtonAndLoadsTakeASeed) {
     ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}})["ok"]);
     const Json pressed = send({{"cmd", "press"}, {"button", "close"}});
@@ -155,6 +244,16 @@ TEST_F(ControlTest, PressClicksAButtonAndLoadsTakeASeed) {
     const Json first = spidersAfterLoad(11);
     EXPECT_EQ(spidersAfterLoad(11).dump(), first.dump());
     EXPECT_NE(spidersAfterLoad(12).dump(), first.dump());
+}
+
+TEST(ControlExecutable, AToolTapsASleepingSpiderOverStandardInputAndOutput) {
+    test::ControlProcess game("--seed 4");
+    tapASleepingSpider([&](const Json& command) {
+        const Json reply = Json::parse(game.ask(command.dump()), nullptr, false);
+        return reply.is_object() ? reply : Json{{"ok", false}, {"error", "no JSON reply"}};
+    });
+    EXPECT_EQ(Json::parse(game.ask(R"({"cmd":"quit"})"), nullptr, false).value("quit", false), true);
+    EXPECT_EQ(game.finish(), 0);
 }
 
 TEST(ControlExecutable, ServesTheProtocolOnStandardInputAndOutput) {
