@@ -153,6 +153,68 @@ TEST_F(SpiderTest, SpeedDropsAsTheFieldFillsAndDashesAtSeven) {
     }
 }
 
+TEST_F(SpiderTest, WalksStraightFirstThenAlternatelyAlongItsRowAndColumn) {
+    // Creation draws the position, then the first target, each x before y, then the coin.
+    Random replay = t.engine.random();
+    GameObject& o = t.scene().instantiate(*spiderTemplate);
+    Spider& s = *o.get<Spider>();
+    const float px = replay.range(s.xLowerLimit, s.xUpperLimit);
+    const float py = replay.range(s.yLowerLimit, s.yUpperLimit);
+    const float tx = replay.range(s.xLowerLimit, s.xUpperLimit);
+    const float ty = replay.range(s.yLowerLimit, s.yUpperLimit);
+    const bool coin = replay.range(0, 1) == 1;
+    t.frames(1);
+    EXPECT_EQ(s.walkTarget(), (Vec2{tx, ty}));
+    EXPECT_EQ(s.lastMoveIsX, coin);
+    const Vec3 firstStep = moveTowards({px, py, 0}, {tx, ty, 0}, 0.7f * kStep);
+    EXPECT_NEAR(o.position().x, firstStep.x, 1e-4f);
+    EXPECT_NEAR(o.position().y, firstStep.y, 1e-4f);
+
+    s.lastMoveIsX = false;
+    for (const bool horizontal : {true, false, true}) {
+        const Vec2 before = s.walkTarget();
+        int frames = 0;
+        while (s.walkTarget() == before && frames < 400) {
+            t.frames(1);
+            ++frames;
+        }
+        EXPECT_NEAR(frames * kStep, s.rePositionInterval, 1.5f * kStep) << horizontal;
+        const Vec3 at = o.position();
+        EXPECT_NEAR(horizontal ? s.walkTarget().y : s.walkTarget().x, horizontal ? at.y : at.x, 1e-4f) << horizontal;
+        EXPECT_EQ(s.lastMoveIsX, horizontal);
+    }
+
+    // Standing still keeps the clock running: the first walking frame after 5 s draws afresh.
+    s.isSleep = true;
+    t.seconds(6);
+    const Vec2 kept = s.walkTarget();
+    s.isSleep = false;
+    t.frames(1);
+    EXPECT_NE(s.walkTarget(), kept);
+}
+
+TEST_F(SpiderTest, StandsStillWhileAsleepHitSmokedOrOld) {
+    struct Case { const char* name; bool asleep, beam, smoked, old; };
+    const Case cases[] = {{"asleep", true, false, false, false},
+                          {"hit by the beam", false, true, false, false},
+                          {"smoked", false, false, true, false},
+                          {"old", false, false, false, true}};
+    for (const Case& c : cases) {
+        Spider& s = spawn({0, 0});
+        s.isSleep = c.asleep;
+        s.IsBeamHit = c.beam;
+        s.isSmoked = c.smoked;
+        s.tooOld = c.old;
+        if (c.old) s.timer = 70;
+        const Vec3 at = s.object().position();
+        t.seconds(1);
+        EXPECT_NEAR(s.object().position().x, at.x, 1e-4f) << c.name;
+        EXPECT_NEAR(s.object().position().y, at.y, 1e-4f) << c.name;
+        t.scene().destroy(s.object());
+        t.frames(1);
+    }
+}
+
 TEST(SplitEscape, FoldsTheTargetAwayFromTheTap) {
     struct Case { bool tapOnPositiveSide; float from, to, expected; };
     const Case cases[] = {
@@ -297,6 +359,37 @@ TEST_F(SpiderTest, BumpWakesASleeperAtOnceOrLaterWhenCrowded) {
     }
 }
 
+TEST_F(SpiderTest, SleepShowsThePhaseSkinAndOldSpidersStayAwake) {
+    struct Case { const char* name; bool violet, old; int asleepSkin, awakeSkin; };
+    const Case cases[] = {{"green", false, false, 2, 0}, {"violet", true, false, 6, 4}, {"old", true, true, 4, 4}};
+    for (const Case& c : cases) {
+        Spider& s = spawn({0, 0}, c.violet);
+        if (c.old) {
+            s.timer = 70;
+            s.tooOld = true;
+        }
+        s.isSleep = true;
+        s.SleepSpider();
+        t.frames(1);
+        EXPECT_EQ(s.skinIndex(), c.asleepSkin) << c.name;
+        EXPECT_EQ(s.isSleep, !c.old) << c.name;
+        EXPECT_EQ(s.isSleepOffset, !c.old) << c.name;
+        EXPECT_EQ(constraintsOf(s), c.old ? FreezeRotation : FreezeAll) << c.name;
+        // The asleep look is put back every frame.
+        s.ChangeSkin(c.awakeSkin);
+        t.frames(1);
+        EXPECT_EQ(s.skinIndex(), c.asleepSkin) << c.name;
+
+        s.isSleep = false;
+        s.SleepSpider();
+        t.frames(1);
+        EXPECT_EQ(s.skinIndex(), c.awakeSkin) << c.name;
+        EXPECT_EQ(constraintsOf(s), FreezeRotation) << c.name;
+        t.scene().destroy(s.object());
+        t.frames(1);
+    }
+}
+
 TEST_F(SpiderTest, SplitMakesCopiesThatCarryTheDashAndOwnTheirParts) {
     // The number of copies follows the phase; the copies' phase and age follow the age.
     struct Case { float timer; bool violet; bool old; int copies; bool violetCopies; float copyTimer; };
@@ -387,6 +480,46 @@ TEST_F(SpiderTest, UndisturbedSpiderTurnsVioletAgesGrowsOldAndFreezes) {
     EXPECT_FLOAT_EQ(s.timer, age);
     EXPECT_EQ(s.object().position(), at);
     EXPECT_TRUE(s.isAngry);
+}
+
+TEST_F(SpiderTest, AgeRulesRunInOrderWithinAFrame) {
+    enum Tint { White, Aging, Old };
+    struct Case {
+        const char* name;
+        float timer;
+        bool old, radiating;
+        Tint before, after;
+        bool oldAfter, infectedAfter;
+    };
+    const Case cases[] = {
+        {"a young spider turns white", 1, false, false, Old, White, false, false},
+        {"from 32 s the tint stays", 40, false, false, Old, Old, false, false},
+        {"aging from 48 s", 48.5f, false, false, White, Aging, false, true},
+        {"aging starts once", 50, false, false, Aging, Aging, false, false},
+        {"old and white: aged, then old in one frame", 70, true, false, White, Old, true, true},
+        // Cured while old: young again, but the white comes only in the next frame.
+        {"below 64 s nobody is old", 63.5f, true, false, Old, Old, false, false},
+        {"the radiation stops with youth", 63.5f, true, true, Aging, Aging, false, false},
+        {"from 64 s old stays old", 64.5f, true, false, Old, Old, true, false},
+    };
+    for (const Case& c : cases) {
+        Spider& s = spawn({0, 0});
+        const Color tints[] = {Color::white(), s.color3, s.infectedSpider};
+        s.timer = c.timer;
+        s.tooOld = c.old;
+        if (c.radiating) s.radiation->play();
+        rendererOf(s.Parent).color = tints[c.before];
+        t.frames(1);
+        EXPECT_EQ(rendererOf(s.Parent).color, tints[c.after]) << c.name;
+        if (c.after != c.before) {
+            EXPECT_EQ(s.Parent->child(11)->get<SpriteRenderer>()->color, tints[c.after]) << c.name;
+        }
+        EXPECT_EQ(s.tooOld, c.oldAfter) << c.name;
+        EXPECT_EQ(s.isInfected, c.infectedAfter) << c.name;
+        EXPECT_EQ(s.radiation->isPlaying(), c.radiating && c.oldAfter) << c.name;
+        t.scene().destroy(s.object());
+        t.frames(1);
+    }
 }
 
 TEST_F(SpiderTest, TouchingAnOldSpiderInfectsAndAgesSixteenSecondsLater) {
