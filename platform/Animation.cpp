@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/Render.h"
+#include "platform/Scene.h"
 #include "platform/Widgets.h"
 
 namespace platform {
@@ -83,7 +84,6 @@ float sample(const std::vector<Keyframe>& keys, float t) {
     return keys.back().value;
 }
 
-// Runs for every track of every playing clip in every frame, so it splits the path in place.
 GameObject* follow(GameObject* o, std::string_view path) {
     while (o && !path.empty()) {
         const std::size_t slash = path.find('/');
@@ -103,9 +103,22 @@ void setChannel(Color& c, AnimatedProperty p, float v) {
 }
 }  // namespace
 
+const std::vector<GameObject*>& AnimationPlayer::targetsOf(const AnimationClip& clip) {
+    const std::uint64_t version = scene().hierarchyVersion();
+    if (targets_.clip != &clip || targets_.hierarchyVersion != version) {
+        targets_.clip = &clip;
+        targets_.hierarchyVersion = version;
+        targets_.objects.clear();
+        for (const AnimationTrack& track : clip.tracks) targets_.objects.push_back(follow(&object(), track.path));
+    }
+    return targets_.objects;
+}
+
 void AnimationPlayer::apply(const AnimationClip& clip, float t) {
-    for (const AnimationTrack& track : clip.tracks) {
-        GameObject* target = follow(&object(), track.path);
+    const std::vector<GameObject*>& targets = targetsOf(clip);
+    for (std::size_t i = 0; i < clip.tracks.size(); ++i) {
+        const AnimationTrack& track = clip.tracks[i];
+        GameObject* target = targets[i];
         if (!target) continue;
         const float v = sample(track.keys, t);
         Vec3 p = target->localPosition();

@@ -57,6 +57,18 @@ public:
 private:
     const AnimationClip* findClip(const std::string& name) const;
     void apply(const AnimationClip& clip, float t);
+    const std::vector<GameObject*>& targetsOf(const AnimationClip& clip);
+
+    // The objects a clip's tracks animate, kept until the scene's hierarchy changes; a copied
+    // player finds its own.
+    struct Targets {
+        const AnimationClip* clip = nullptr;
+        std::uint64_t hierarchyVersion = 0;
+        std::vector<GameObject*> objects;
+        Targets() = default;
+        Targets(const Targets&) {}
+        Targets& operator=(const Targets&) { return *this; }
+    };
 
     std::vector<std::shared_ptr<const AnimationClip>> clips_;
     std::string defaultClip_;
@@ -64,6 +76,7 @@ private:
     float clipTime_ = 0;
     std::vector<std::string> queue_;
     bool startedOnCreate_ = false;
+    Targets targets_;
 };
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-bool Behaviour::isActiveAndEnabled() const { return enabled() && object().activeInHierarchy(); }
+bool Behaviour::isActiveAndEnabled() const { return enabled() && objectActive(); }
 
 RoutineHandle Behaviour::startRoutine(Routine routine) {
     // A switched-off object cannot start routines, as they would end at once.

@@ -88,7 +88,7 @@ void Engine::deliverContacts() {
     auto deliver = [](GameObject* self, GameObject* other, bool particle) {
         if (!self || !other || !self->activeInHierarchy()) return;
         for (const auto& component : self->components()) {
-            auto* b = dynamic_cast<Behaviour*>(component.get());
+            auto* b = componentCast<Behaviour>(component.get());
             if (!b || !b->enabled() || !b->created()) continue;
             if (particle) b->onParticleContact(*other);
             else b->onContact(*other);
@@ -133,7 +133,7 @@ void Engine::runFrameHooks() {
 void Engine::animate() {
     const float dt = time_.deltaTime;
     for (AnimationPlayer* player : scene_->list<AnimationPlayer>())
-        if (player->object().activeInHierarchy()) player->advance(dt);
+        if (player->objectActive()) player->advance(dt);
     for (Label* label : scene_->list<Label>()) label->advanceFade(dt);
     for (Image* image : scene_->list<Image>()) image->advanceFade(dt);
 }

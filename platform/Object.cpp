@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <typeindex>
 
 #include "platform/Behaviour.h"
 #include "platform/Scene.h"
@@ -25,6 +27,18 @@ ObjectRef RefRemap::operator()(const ObjectRef& ref) const {
     return it == map_.end() ? ref : ObjectRef(it->second);
 }
 
+std::uint32_t componentKind(const std::type_info& type) {
+    static std::mutex guard;
+    static std::unordered_map<std::type_index, std::uint32_t> kinds;
+    const std::lock_guard lock(guard);
+    return kinds.try_emplace(type, static_cast<std::uint32_t>(kinds.size() + 1)).first->second;
+}
+
+std::uint32_t Component::lookUpKind() const {
+    kind_.value = componentKind(typeid(*this));
+    return kind_.value;
+}
+
 Scene& Component::scene() const { return owner_->scene(); }
 Engine& Component::engine() const { return owner_->scene().engine(); }
 
@@ -33,10 +47,17 @@ GameObject::GameObject(Scene& scene, std::uint32_t slot, std::uint64_t serial, s
 
 Component& GameObject::attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
+    component->objectActive_ = activeInHierarchy();
     Component& c = *component;
+    kinds_.push_back(c.kind());
     components_.push_back(std::move(component));
     c.registerIn(*scene_);
     return c;
+}
+
+void GameObject::setName(std::string name) {
+    name_ = std::move(name);
+    scene_->hierarchyChanged();
 }
 
 void GameObject::setTag(std::string tag) {
@@ -46,15 +67,22 @@ void GameObject::setTag(std::string tag) {
     scene_->retag(*this, old);
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return !destroyed_;
+void GameObject::refreshActiveInHierarchy() {
+    const bool active = active_ && (!parent_ || parent_->activeInHierarchy_);
+    if (active == activeInHierarchy_) return;
+    activeInHierarchy_ = active;
+    showActiveToComponents();
+    for (GameObject* c : children_) c->refreshActiveInHierarchy();
+}
+
+void GameObject::showActiveToComponents() {
+    for (const auto& c : components_) c->objectActive_ = activeInHierarchy();
 }
 
 void GameObject::setActive(bool active) {
     if (active_ == active) return;
     active_ = active;
+    refreshActiveInHierarchy();
     scene_->activeChanged(*this);
 }
 
@@ -125,6 +153,8 @@ void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    scene_->hierarchyChanged();
+    refreshActiveInHierarchy();
     if (keepWorldPosition) setPosition(world);
     else touchTransform();
     scene_->activeChanged(*this);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -62,6 +63,8 @@ public:
     // Renderers show, colliders collide, behaviours run only while enabled (and their object is active).
     bool enabled() const { return enabled_; }
     void setEnabled(bool on) { enabled_ = on; }
+    // The object's activeInHierarchy(), kept here too: the frame loop asks it of every component.
+    bool objectActive() const { return objectActive_; }
 
     // A copy for a copied object; behaviours carry their public fields only.
     virtual std::unique_ptr<Component> clone() const = 0;
@@ -71,9 +74,46 @@ public:
 
 private:
     friend class GameObject;
+    template <class T>
+    friend T* componentCast(Component* component);
+    // A dense number for the component's class. Copies look theirs up afresh: a copy made
+    // through a base class is of another class.
+    struct Kind {
+        std::uint32_t value = 0;  // 0: not looked up yet
+        Kind() = default;
+        Kind(const Kind&) {}
+        Kind& operator=(const Kind&) { return *this; }
+    };
+    std::uint32_t kind() const { return kind_.value ? kind_.value : lookUpKind(); }
+    std::uint32_t lookUpKind() const;
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
+    bool objectActive_ = false;
+    mutable Kind kind_;
 };
+
+std::uint32_t componentKind(const std::type_info& type);
+
+// Whether components of one class cast to T never changes, and lookups by type run for many
+// objects in every frame, so dynamic_cast answers once for each class and T. `sample` is a
+// component of the class, asked the first time.
+template <class T>
+bool kindCastsTo(std::uint32_t kind, Component& sample) {
+    thread_local std::vector<std::int8_t> casts;  // by kind: 0 unknown, 1 casts, -1 does not
+    if (kind >= casts.size()) casts.resize(kind + 1, 0);
+    if (!casts[kind]) casts[kind] = dynamic_cast<T*>(&sample) ? 1 : -1;
+    return casts[kind] > 0;
+}
+
+// dynamic_cast for components.
+template <class T>
+T* componentCast(Component* component) {
+    if (!component) return nullptr;
+    if constexpr (requires { static_cast<T*>(component); })
+        return kindCastsTo<T>(component->kind(), *component) ? static_cast<T*>(component) : nullptr;
+    else
+        return dynamic_cast<T*>(component);
+}
 
 // A component copied with its whole state, listed in the scene under `Registry`.
 template <class Derived, class Registry = void>
@@ -108,13 +148,13 @@ public:
     GameObject& operator=(const GameObject&) = delete;
 
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name);
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag);
 
     bool activeSelf() const { return active_; }
     // An object under an inactive parent is inactive.
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_ && !destroyed_; }
     void setActive(bool active);
     bool destroyed() const { return destroyed_; }
 
@@ -144,9 +184,15 @@ public:
     }
     template <class T>
     T* get() const {
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+        if constexpr (requires(Component* c) { static_cast<T*>(c); }) {
+            for (std::size_t i = 0; i < kinds_.size(); ++i)
+                if (kindCastsTo<T>(kinds_[i], *components_[i])) return static_cast<T*>(components_[i].get());
+            return nullptr;
+        } else {
+            for (const auto& c : components_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            return nullptr;
+        }
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
@@ -163,6 +209,8 @@ private:
     GameObject(Scene& scene, std::uint32_t slot, std::uint64_t serial, std::string name);
     Component& attach(std::unique_ptr<Component> component);
     void touchTransform();
+    void refreshActiveInHierarchy();
+    void showActiveToComponents();
 
     Scene* scene_;
     std::uint32_t slot_;
@@ -170,6 +218,9 @@ private:
     std::string name_;
     std::string tag_;
     bool active_ = true;
+    // This object's and all its parents' active flags, kept up to date for the many per-frame
+    // checks.
+    bool activeInHierarchy_ = true;
     bool destroyed_ = false;
     Vec3 localPosition_{};
     float localRotation_ = 0;
@@ -178,6 +229,7 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::vector<std::uint32_t> kinds_;  // the components' kinds, side by side, for get()
 };
 
 template <class T>

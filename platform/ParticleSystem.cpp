@@ -63,8 +63,8 @@ void ParticleEmitter::stop(bool clearParticles) {
 void ParticleSystem::advance(Scene& scene, PhysicsWorld& physics, float dt) {
     const Vec2 gravity = physics.gravity();
     for (ParticleEmitter* e : scene.list<ParticleEmitter>()) {
+        if (!e->objectActive()) continue;
         GameObject& o = e->object();
-        if (!o.activeInHierarchy()) continue;
         if (e->seed_ == 0) {
             e->seed_ = o.serial() * 0x9E3779B97F4A7C15ULL + 1;
             if (e->playOnCreate) e->play();

@@ -97,9 +97,9 @@ struct PhysicsWorld::Impl : b2ContactListener {
             rb->link_.body = body;
             float area = 0;
             for (const auto& comp : o.components())
-                if (auto* c = dynamic_cast<CircleCollider*>(comp.get())) area += std::numbers::pi_v<float> * c->radius * c->radius;
+                if (auto* c = componentCast<CircleCollider>(comp.get())) area += std::numbers::pi_v<float> * c->radius * c->radius;
             for (const auto& comp : o.components())
-                if (auto* c = dynamic_cast<CircleCollider*>(comp.get())) addFixture(body, *c, area > 0 ? rb->mass / area : 1);
+                if (auto* c = componentCast<CircleCollider>(comp.get())) addFixture(body, *c, area > 0 ? rb->mass / area : 1);
             bodies.push_back({body, &o, rb, ~0u, {}});
         }
         for (CircleCollider* c : scene.list<CircleCollider>()) {

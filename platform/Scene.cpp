@@ -41,6 +41,7 @@ GameObject& Scene::copyTree(const GameObject& original, GameObject* parent, RefR
                             std::vector<GameObject*>& made) {
     GameObject& c = create(original.name(), parent);
     c.active_ = original.active_;
+    c.refreshActiveInHierarchy();
     c.localPosition_ = original.localPosition_;
     c.localRotation_ = original.localRotation_;
     c.localScale_ = original.localScale_;
@@ -71,8 +72,9 @@ void Scene::markDestroyed(GameObject& object) {
     if (object.destroyed_) return;
     for (GameObject* c : object.children_) markDestroyed(*c);
     for (const auto& component : object.components_)
-        if (auto* b = dynamic_cast<Behaviour*>(component.get())) scheduler_.stopOwnedBy(b);
+        if (auto* b = componentCast<Behaviour>(component.get())) scheduler_.stopOwnedBy(b);
     object.destroyed_ = true;
+    object.showActiveToComponents();
     --liveCount_;
     destroyedObjects_.push_back(&object);
 }
@@ -132,9 +134,9 @@ void Scene::activeChanged(GameObject& object) {
         auto enableUnder = [](auto& self, GameObject& o) -> void {
             if (!o.activeSelf()) return;
             for (const auto& component : o.components()) {
-                if (auto* player = dynamic_cast<AnimationPlayer*>(component.get()); player && player->playDefaultOnEnable)
+                if (auto* player = componentCast<AnimationPlayer>(component.get()); player && player->playDefaultOnEnable)
                     player->playDefault();
-                else if (auto* b = dynamic_cast<Behaviour*>(component.get()); b && b->created() && b->enabled())
+                else if (auto* b = componentCast<Behaviour>(component.get()); b && b->created() && b->enabled())
                     b->onEnable();
             }
             for (GameObject* c : o.children()) self(self, *c);
@@ -145,7 +147,7 @@ void Scene::activeChanged(GameObject& object) {
     // Switching an object off ends the routines of every behaviour beneath it.
     auto stopUnder = [this](auto& self, GameObject& o) -> void {
         for (const auto& component : o.components())
-            if (auto* b = dynamic_cast<Behaviour*>(component.get())) scheduler_.stopOwnedBy(b);
+            if (auto* b = componentCast<Behaviour>(component.get())) scheduler_.stopOwnedBy(b);
         for (GameObject* c : o.children()) self(self, *c);
     };
     if (scheduler_.count() > 0) stopUnder(stopUnder, object);
@@ -162,7 +164,8 @@ void Scene::sweep() {
     if (destroyedObjects_.empty()) return;
     // Bodies go first: the physics engine points at the colliders freed below.
     engine_.physics().dropDestroyed();
-    for (auto& [key, list] : lists_) list->dropDestroyed();
+    for (auto& list : lists_)
+        if (list) list->dropDestroyed();
     for (GameObject* o : destroyedObjects_) {
         if (!o->tag_.empty()) std::erase(byTag_[o->tag_], o);
         if (o->parent_ && !o->parent_->destroyed_) std::erase(o->parent_->children_, o);
@@ -173,6 +176,7 @@ void Scene::sweep() {
         freeSlots_.push_back(slot);
     }
     destroyedObjects_.clear();
+    hierarchyChanged();
 }
 
 }  // namespace platform

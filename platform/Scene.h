@@ -49,7 +49,9 @@ public:
     // The components of one kind, in the order they were added.
     template <class T>
     std::vector<T*>& list() {
-        auto& l = lists_[typeKey<T>()];
+        const std::size_t key = typeKey<T>();
+        if (key >= lists_.size()) lists_.resize(key + 1);
+        auto& l = lists_[key];
         if (!l) l = std::make_unique<List<T>>();
         return static_cast<List<T>&>(*l).items;
     }
@@ -67,6 +69,10 @@ public:
     void sweep();
     void retag(GameObject& object, const std::string& oldTag);
     void activeChanged(GameObject& object);
+    // Changes whenever an object is renamed, moved to another parent or freed, so lookups by
+    // path can keep what they found until then.
+    std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    void hierarchyChanged() { ++hierarchyVersion_; }
 
 private:
     struct Slot {
@@ -104,9 +110,10 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::uint64_t nextSerial_ = 1;
     std::size_t liveCount_ = 0;
+    std::uint64_t hierarchyVersion_ = 0;
     std::vector<GameObject*> destroyedObjects_;
     std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
-    std::unordered_map<std::size_t, std::unique_ptr<ListBase>> lists_;
+    std::vector<std::unique_ptr<ListBase>> lists_;  // by typeKey
     std::vector<Delayed> delayed_;
     Scheduler scheduler_;
     static inline std::size_t nextTypeKey_ = 0;
