@@ -1,18 +1,20 @@
 // What the game costs: one frame with N live spiders against a bare Box2D world of the same
 // bodies, the headless simulation rate of a bot game, the peak memory of a 10-minute game and
-// the time from start to the first rendered frame.
-//
-//   cmake --build BUILD --target swarm_bench spider-swarm && BUILD/swarm_bench
+// the time from start to the first rendered frame. BENCHMARKS.md has the command and the figures.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
-#include <sys/resource.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,96 +88,105 @@ private:
     Session session_;
 };
 
-// The same bodies in plain Box2D: circles of the spiders' radius and drag that walk toward
-// random points of the field at the spiders' pace, set by position as the game sets them.
+// The spiders' bodies in plain Box2D, made and stepped as the engine's physics makes and steps
+// them: circles of the spider's radius, mass and drag, no rotation, no gravity, the same fixed
+// step and solver iterations. Each body walks as a spider does, set by position before the step:
+// toward a random point of the field at walking pace, a new point every five seconds, along its
+// row and its column by turns.
 class BareWorld {
 public:
     explicit BareWorld(int count) {
-        std::uniform_real_distribution<float> x(-3.2f, 3.2f), y(-5.8f, 5.0f);
-        auto point = [&] { return b2Vec2(x(random_), y(random_)); };
         for (int i = 0; i < count; ++i) {
             b2BodyDef def;
             def.type = b2_dynamicBody;
             def.position = point();
             def.fixedRotation = true;
-            def.linearDamping = 10;
+            def.linearDamping = kLinearDrag;
             def.gravityScale = 0;
             b2Body* body = world_.CreateBody(&def);
             b2CircleShape shape;
-            shape.m_radius = 0.3f;
+            shape.m_radius = kRadius;
             b2FixtureDef fixture;
             fixture.shape = &shape;
-            fixture.density = 1 / (b2_pi * 0.09f);
+            fixture.density = kMass / (b2_pi * kRadius * kRadius);
             fixture.friction = 0.2f;
             body->CreateFixture(&fixture);
-            bodies_.push_back(body);
-            targets_.push_back(point());
+            walkers_.push_back({body, point(), 0, i % 2 == 0});
         }
     }
 
     void step() {
-        std::uniform_real_distribution<float> x(-3.2f, 3.2f), y(-5.8f, 5.0f);
-        for (std::size_t i = 0; i < bodies_.size(); ++i) {
-            const b2Vec2 at = bodies_[i]->GetPosition();
-            b2Vec2 toward = targets_[i] - at;
-            const float length = toward.Length();
-            const float stride = 0.7f * kStep;
-            if (length <= stride) {
-                targets_[i] = b2Vec2(x(random_), y(random_));
-                continue;
-            }
-            toward *= stride / length;
-            bodies_[i]->SetTransform(at + toward, 0);
-        }
+        for (Walker& w : walkers_) walk(w);
         world_.Step(kStep, 8, 3);
     }
 
 private:
+    static constexpr float kRadius = 0.3f, kMass = 1, kLinearDrag = 10, kSpeed = 0.7f, kRetarget = 5;
+    struct Walker {
+        b2Body* body;
+        b2Vec2 target;
+        float counter;
+        bool alongRow;
+    };
+
+    b2Vec2 point() {
+        std::uniform_real_distribution<float> x(-3.2f, 3.2f), y(-5.8f, 5.0f);
+        const float px = x(random_);
+        return b2Vec2(px, y(random_));
+    }
+
+    void walk(Walker& w) {
+        const b2Vec2 at = w.body->GetPosition();
+        b2Vec2 toward = w.target - at;
+        const float length = toward.Length(), stride = kSpeed * kStep;
+        const b2Vec2 reached = length <= stride ? w.target : at + (stride / length) * toward;
+        w.body->SetTransform(reached, 0);
+        w.counter += kStep;
+        if (w.counter < kRetarget) return;
+        w.counter = 0;
+        w.target = point();
+        if (w.alongRow) w.target.y = reached.y;
+        else w.target.x = reached.x;
+        w.alongRow = !w.alongRow;
+    }
+
     b2World world_{b2Vec2(0, -9.81f)};
-    std::vector<b2Body*> bodies_;
-    std::vector<b2Vec2> targets_;
+    std::vector<Walker> walkers_;
     std::mt19937 random_{7};
 };
 
-double secondsPerBareStep(int count, int steps) {
-    BareWorld world(count);
-    for (int i = 0; i < 60; ++i) world.step();
-    const auto start = Clock::now();
-    for (int i = 0; i < steps; ++i) world.step();
-    return std::chrono::duration<double>(Clock::now() - start).count() / steps;
-}
-
+// Frames and bare steps take turns, so a busy machine weighs on both alike. Every N runs the
+// same 30 seconds of game, young spiders turning violet on the way.
 void BM_GameFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     HeldField field(count);
+    BareWorld bare(count);
     for (int i = 0; i < 60; ++i) {
         field.frame();
         field.upkeep();
+        bare.step();
     }
-    double framesTime = 0;
+    double framesTime = 0, bareTime = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         field.frame();
-        framesTime += std::chrono::duration<double>(Clock::now() - start).count();
-        state.PauseTiming();
+        const auto framed = Clock::now();
+        bare.step();
+        const double frame = std::chrono::duration<double>(framed - start).count();
+        framesTime += frame;
+        bareTime += std::chrono::duration<double>(Clock::now() - framed).count();
+        state.SetIterationTime(frame);
         field.upkeep();
-        state.ResumeTiming();
     }
-    const double perFrame = framesTime / static_cast<double>(state.iterations());
-    const double bare = secondsPerBareStep(count, 300);
+    const double frames = static_cast<double>(state.iterations());
     state.counters["spiders"] = count;
-    state.counters["frame_us"] = perFrame * 1e6;
-    state.counters["bare_us"] = bare * 1e6;
-    state.counters["overPhysics"] = perFrame / bare;
+    state.counters["frame_us"] = framesTime / frames * 1e6;
+    state.counters["bare_us"] = bareTime / frames * 1e6;
+    state.counters["overPhysics"] = framesTime / bareTime;
 }
-BENCHMARK(BM_GameFrame)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
-
-void BM_BareBox2DStep(benchmark::State& state) {
-    BareWorld world(static_cast<int>(state.range(0)));
-    for (int i = 0; i < 60; ++i) world.step();
-    for (auto _ : state) world.step();
-}
-BENCHMARK(BM_BareBox2DStep)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrame)
+    ->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(500)
+    ->Iterations(1800)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Game seconds per wall second of a three-minute bot game, as --headless --bot runs it.
 void BM_BotGameSimulationRate(benchmark::State& state) {
@@ -209,16 +220,62 @@ std::filesystem::path gameExecutable() {
 }
 
 struct ChildRun {
-    int exitCode = -1;
+    std::string outcome = "did not start";  // "exited N" or "killed by signal N"
+    bool succeeded = false;
     double seconds = 0;
-    long peakKiB = 0;
+    double createdAfter = -1;  // seconds until the watched file appeared; -1: it never did
+    long peakKiB = 0;  // resident memory at its highest
 };
 
-ChildRun runGame(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
+// Notices the moment a file of the given name is made in a folder.
+class FileWatch {
+public:
+    explicit FileWatch(const std::filesystem::path& file) : name_(file.filename().string()) {
+        fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (fd_ >= 0) inotify_add_watch(fd_, file.parent_path().c_str(), IN_CREATE);
+    }
+    ~FileWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+
+    // Waits up to `milliseconds` for the file; true once it has been made.
+    bool wait(int milliseconds) {
+        pollfd p{fd_, POLLIN, 0};
+        if (fd_ < 0 || ::poll(&p, 1, milliseconds) <= 0) return false;
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && name_ == event->name) return true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        return false;
+    }
+
+private:
+    std::string name_;
+    int fd_ = -1;
+};
+
+// The high-water mark of a running process's resident memory. The child's own resource usage
+// would not do: a spawned child counts the memory of the process it was spawned from.
+long peakKiBOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return 0;
+}
+
+// Runs the game with its output thrown away; `watched`, if given, is a file whose making is timed.
+ChildRun runGame(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
+                 const std::filesystem::path& watched = {}) {
     const std::string program = gameExecutable().string();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // Ours come first, so they win over the same names in the caller's environment.
     std::vector<std::string> environment(extraEnvironment);
     for (char** e = environ; *e; ++e) environment.emplace_back(*e);
     std::vector<char*> envp;
@@ -229,15 +286,26 @@ ChildRun runGame(const std::vector<std::string>& arguments, const std::vector<st
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::optional<FileWatch> watch;
+    if (!watched.empty()) watch.emplace(watched);
     ChildRun run;
     const auto start = Clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.peakKiB = usage.ru_maxrss;
+        for (;;) {
+            run.peakKiB = std::max(run.peakKiB, peakKiBOf(pid));
+            if (::waitpid(pid, &status, WNOHANG) != 0) break;
+            if (!watch) {
+                ::poll(nullptr, 0, 2);
+            } else if (watch->wait(2)) {
+                run.createdAfter = std::chrono::duration<double>(Clock::now() - start).count();
+                watch.reset();
+            }
+        }
+        run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        run.outcome = WIFEXITED(status) ? "exited " + std::to_string(WEXITSTATUS(status))
+                                        : "killed by signal " + std::to_string(WTERMSIG(status));
     }
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     posix_spawn_file_actions_destroy(&files);
@@ -252,30 +320,33 @@ void BM_PeakMemoryTenMinuteGame(benchmark::State& state) {
         state.SetIterationTime(run.seconds);
     }
     std::filesystem::remove_all(prefs);
-    if (run.exitCode != 0) {
-        state.SkipWithError(("the game executable did not run: " + gameExecutable().string()).c_str());
+    if (!run.succeeded) {
+        state.SkipWithError(("the headless game " + run.outcome + ": " + gameExecutable().string()).c_str());
         return;
     }
     state.counters["peakRSS_MiB"] = static_cast<double>(run.peakKiB) / 1024;
 }
 BENCHMARK(BM_PeakMemoryTenMinuteGame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// From starting the process to the first frame shown, off screen: the game writes the picture of
+// its first frame as soon as it has presented it.
 void BM_StartToFirstFrame(benchmark::State& state) {
     const auto dir = scratchDir("screenshot");
-    const std::string picture = (dir / "first.png").string();
+    const auto picture = dir / "first.png";
     ChildRun run;
     for (auto _ : state) {
-        run = runGame({"--screenshot", picture, "--at", "0", "--prefs", dir.string()}, {"SDL_VIDEODRIVER=offscreen"});
-        state.SetIterationTime(run.seconds);
-        if (run.exitCode != 0) break;
+        std::filesystem::remove(picture);
+        run = runGame({"--screenshot", picture.string(), "--at", "0", "--prefs", dir.string()},
+                      {"SDL_VIDEODRIVER=offscreen"}, picture);
+        if (!run.succeeded || run.createdAfter < 0) break;
+        state.SetIterationTime(run.createdAfter);
     }
-    const bool drawn = std::filesystem::exists(picture);
     std::filesystem::remove_all(dir);
-    if (run.exitCode != 0 || !drawn)
-        state.SkipWithError("skipped: the game could not render off screen (no offscreen video driver?)");
+    if (!run.succeeded) state.SkipWithError(("the game, drawing off screen, " + run.outcome).c_str());
+    else if (run.createdAfter < 0) state.SkipWithError("the game wrote no picture of its first frame");
+    else state.counters["wholeRun_ms"] = run.seconds * 1e3;
 }
 BENCHMARK(BM_StartToFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 }  // namespace
 }  // namespace swarm
 
