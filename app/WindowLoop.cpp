@@ -4,6 +4,7 @@
 #include <iostream>
 #include <random>
 
+#include "app/Actions.h"
 #include "app/Replay.h"
 #include "app/Session.h"
 #include "app/Startup.h"
@@ -64,12 +65,26 @@ int runWindow(const Options& options) {
 
     WindowOptions window;
     window.fullscreen = options.fullscreen;
+    window.sound = !screenshot;
+    // A key's press goes into the recording like a tap's; while a recording plays, keys press nothing.
+    if (!run)
+        window.pressButton = [&engine, &recorder](const std::string& button) {
+            Action press;
+            press.kind = Action::Kind::Press;
+            press.name = button;
+            if (perform(engine, press) && recorder) recorder->note(engine, press);
+        };
     std::unique_ptr<Host> host = makeSdlHost(window, error);
     if (!host) {
         std::cerr << "spider-swarm: " << error << "\n";
         return 1;
     }
     loadSounds(engine, host->audioOutput());
+    // The host and its mixer go before the session: the scene's sounds stop without them.
+    struct Unplug {
+        Engine& engine;
+        ~Unplug() { engine.audio().setOutput(nullptr); }
+    } unplug{engine};
     if (screenshot) return takeScreenshot(session, *host, options);
 
     while (host->pumpEvents(engine)) {

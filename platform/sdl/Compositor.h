@@ -12,11 +12,42 @@
 
 namespace platform::sdl {
 
+// Where a picture's visible texels lie, as the least and greatest of x, y, x + y and x - y over
+// them: an octagon around the shape. Thin turned parts (legs) fill little of their rect, and a span
+// clipped to the octagon skips most of the transparent rest.
+struct Footprint {
+    static constexpr int kDirections = 4;
+    static constexpr std::array<std::array<float, 2>, kDirections> kNormals{{{1, 0}, {0, 1}, {1, 1}, {1, -1}}};
+    std::array<float, kDirections> least{}, greatest{};
+    bool empty = true;
+
+    void add(int x, int y) {
+        for (int k = 0; k < kDirections; ++k) {
+            const float v = kNormals[static_cast<std::size_t>(k)][0] * static_cast<float>(x) +
+                            kNormals[static_cast<std::size_t>(k)][1] * static_cast<float>(y);
+            least[static_cast<std::size_t>(k)] = empty ? v : std::min(least[static_cast<std::size_t>(k)], v);
+            greatest[static_cast<std::size_t>(k)] = empty ? v : std::max(greatest[static_cast<std::size_t>(k)], v);
+        }
+        empty = false;
+    }
+    // The whole rect of a picture, as if every texel showed.
+    static Footprint whole(int width, int height) {
+        Footprint f;
+        if (width <= 0 || height <= 0) return f;
+        f.add(0, 0);
+        f.add(width - 1, 0);
+        f.add(0, height - 1);
+        f.add(width - 1, height - 1);
+        return f;
+    }
+};
+
 // A picture ready to draw: premultiplied ARGB framed by one transparent texel, so bilinear samples
 // fade out over the edge without bounds checks.
 struct Pixmap {
     int width = 0, height = 0;          // the picture, without the frame
     std::vector<std::uint32_t> texels;  // (width + 2) x (height + 2)
+    Footprint footprint;                // of the texels that are not fully transparent
 
     int stride() const { return width + 2; }
     std::uint32_t at(int x, int y) const {  // x in -1..width, y in -1..height
@@ -32,6 +63,7 @@ struct Pixmap {
             for (int x = 0; x < width; ++x) {
                 const std::uint32_t c = argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch) + static_cast<std::size_t>(x)];
                 const std::uint32_t a = c >> 24;
+                if (a) p.footprint.add(x, y);
                 auto mul = [a](std::uint32_t v) { return (v * a + 127) / 255; };
                 p.texels[static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(p.stride()) + static_cast<std::size_t>(x + 1)] =
                     a << 24 | mul(c >> 16 & 0xff) << 16 | mul(c >> 8 & 0xff) << 8 | mul(c & 0xff);
@@ -187,7 +219,17 @@ inline void drawSpan(const Span& span, const Pixmap& pm, const SpritePlan& p) {
 inline void drawSprite(Canvas& canvas, const SpritePlan& p, int rowBegin, int rowEnd) {
     if (p.empty()) return;
     const Pixmap& pm = *p.pixmap;
-    const float maxS = static_cast<float>(pm.width), maxT = static_cast<float>(pm.height);
+    const Footprint& f = pm.footprint;
+    if (f.empty) return;
+    // A sample within one texel (on each axis) of a visible texel may pick some of it up.
+    std::array<float, Footprint::kDirections> stepAlong{}, least{}, greatest{};
+    for (std::size_t k = 0; k < Footprint::kDirections; ++k) {
+        const auto& n = Footprint::kNormals[k];
+        const float reach = std::fabs(n[0]) + std::fabs(n[1]);
+        stepAlong[k] = n[0] * p.dsdx + n[1] * p.dtdx;
+        least[k] = f.least[k] - reach;
+        greatest[k] = f.greatest[k] + reach;
+    }
     const int y0 = std::max(rowBegin, p.top), y1 = std::min(rowEnd, p.bottom);
     const auto stepS = static_cast<std::int32_t>(std::lround(p.dsdx * 65536));
     const auto stepT = static_cast<std::int32_t>(std::lround(p.dtdx * 65536));
@@ -195,10 +237,12 @@ inline void drawSprite(Canvas& canvas, const SpritePlan& p, int rowBegin, int ro
         const float py = static_cast<float>(y) + 0.5f;
         // At the centre of pixel (x, y): s = rowS + (x + 0.5) * dsdx.
         const float rowS = p.s0 + py * p.dsdy, rowT = p.t0 + py * p.dtdy;
-        // Samples between -1 and the picture's size still touch a picture texel.
         float lo = p.left - 0.5f, hi = p.right - 0.5f;
-        detail::clipSpan(rowS + 0.5f * p.dsdx, p.dsdx, -1, maxS, lo, hi);
-        detail::clipSpan(rowT + 0.5f * p.dtdx, p.dtdx, -1, maxT, lo, hi);
+        const float firstS = rowS + 0.5f * p.dsdx, firstT = rowT + 0.5f * p.dtdx;
+        for (std::size_t k = 0; k < Footprint::kDirections; ++k) {
+            const auto& n = Footprint::kNormals[k];
+            detail::clipSpan(n[0] * firstS + n[1] * firstT, stepAlong[k], least[k], greatest[k], lo, hi);
+        }
         const int xs = std::max(0, static_cast<int>(std::ceil(lo)));
         const int xe = std::min(canvas.width, static_cast<int>(std::ceil(hi)));
         if (xs >= xe) continue;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <thread>
 
+#include <sched.h>
+
 #include "platform/Engine.h"
 #include "platform/Particles.h"
 #include "platform/Render.h"
@@ -33,8 +35,12 @@ bool offScreen(const SpriteDraw& d, Vec2 viewportSize) {
 // Two bands a thread keep the threads busy when the sprites crowd into part of the field.
 constexpr int kBandsPerThread = 2;
 
+// The cores this process may run on: a container or CI runner often grants fewer than the machine has,
+// and more threads than cores only take turns.
 int helperThreads() {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
     return std::clamp(cores - 1, 0, 7);
 }
 }  // namespace
@@ -60,10 +66,8 @@ void SceneRenderer::draw(Engine& engine, Vec2 viewportSize, Vec2 shake) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (camera && camera->visibleHeight() > 0) {
-        auto C0 = SDL_GetPerformanceCounter();
         draws_.clear();
         collectSprites(engine, *camera, viewportSize, shake);
-        auto C1 = SDL_GetPerformanceCounter();
         collectParticles(engine, *camera, viewportSize, shake);
         std::sort(draws_.begin(), draws_.end(), [](const WorldDraw& a, const WorldDraw& b) {
             if (a.order != b.order) return a.order < b.order;
@@ -71,13 +75,8 @@ void SceneRenderer::draw(Engine& engine, Vec2 viewportSize, Vec2 shake) {
             if (a.serial != b.serial) return a.serial < b.serial;
             return a.index < b.index;
         });
-        auto C2 = SDL_GetPerformanceCounter();
         composeWorld(scene, *camera, viewportSize, shake);
-        auto C3 = SDL_GetPerformanceCounter();
-        drawUi(engine, viewportSize);
-        auto C4 = SDL_GetPerformanceCounter();
-        { static int n = 0; double f = 1000.0/SDL_GetPerformanceFrequency(); if (++n % 100 == 0) fprintf(stderr, "DEBUG sprites %.2f particles+sort %.2f compose %.2f ui %.2f\n", (C1-C0)*f, (C2-C1)*f, (C3-C2)*f, (C4-C3)*f); }
-    } else
+    }
     drawUi(engine, viewportSize);
     svg_.endFrame();
     text_.endFrame();
@@ -205,8 +204,6 @@ void SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 viewpo
     Canvas canvas{w, h, canvas_.data()};
     const int bands = workers_.threads() * kBandsPerThread;
     const int rowsPerBand = (h + bands - 1) / bands;
-    { static int frameNo = 0; double area = 0, bbox = 0; for (auto& d : draws_) area += d.sprite.width * d.sprite.height; for (auto& p : plans_) bbox += (p.right - p.left) * (p.bottom - p.top); if (++frameNo % 100 == 0) fprintf(stderr, "DEBUG draws %zu area %.0f bbox %.0f\n", draws_.size(), area, bbox); }
-    auto T0 = SDL_GetPerformanceCounter();
     workers_.run(bands, [&](int band) {
         const int top = band * rowsPerBand, bottom = std::min(h, top + rowsPerBand);
         if (top >= bottom) return;
@@ -216,11 +213,8 @@ void SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 viewpo
         // The dissolve's rim glows: it goes on after the light, so it shows in the dark too.
         for (const SpritePlan& p : rimPlans_) drawSprite(canvas, p, top, bottom);
     });
-    auto T1 = SDL_GetPerformanceCounter();
     SDL_UpdateTexture(world_, nullptr, canvas_.data(), w * 4);
     SDL_RenderCopy(renderer_, world_, nullptr, nullptr);
-    auto T2 = SDL_GetPerformanceCounter();
-    { static int n = 0; if (++n % 100 == 0) fprintf(stderr, "DEBUG compose %.2f ms upload %.2f ms\n", (T1-T0)*1000.0/SDL_GetPerformanceFrequency(), (T2-T1)*1000.0/SDL_GetPerformanceFrequency()); }
 }
 
 SDL_Texture* SceneRenderer::disc(int radius) {

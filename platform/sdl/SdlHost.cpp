@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +29,20 @@ constexpr float kShakeSeconds = 0.3f;
 constexpr float kShakePixelsPer960 = 7;  // shake amplitude at a 960-pixel-high viewport
 constexpr SDL_Color kBars{12, 14, 12, 255};
 constexpr int kMouseFinger = 0;
+constexpr int kBackgroundWaitMs = 100;
+
+// Without a sound card ALSA lists every failed probe on stderr; the one line saying the game plays
+// silently is enough. SDL loads ALSA itself, so the handler is set on that same library.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa) return;
+    if (auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+        setHandler(ignoreAlsaError);
+    // Kept loaded: SDL's own handle to the library shares the handler.
+}
 
 // Shared with the engine's vibrate hook, which may outlive the host.
 struct Rumble {
@@ -36,9 +52,9 @@ struct Rumble {
 
 class SdlHost final : public Host {
 public:
-    SdlHost(SDL_Window* window, SDL_Renderer* renderer, std::function<void()> onMuteToggled)
+    SdlHost(SDL_Window* window, SDL_Renderer* renderer, std::function<void(const std::string&)> pressButton)
         : window_(window), renderer_(renderer), scene_(std::make_unique<sdl::SceneRenderer>(renderer)),
-          onMuteToggled_(std::move(onMuteToggled)), lastFrame_(SDL_GetPerformanceCounter()), lastPresent_(lastFrame_) {
+          pressButton_(std::move(pressButton)), lastFrame_(SDL_GetPerformanceCounter()), lastPresent_(lastFrame_) {
         SDL_RendererInfo info;
         vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
         SDL_DisplayMode mode;
@@ -60,8 +76,9 @@ public:
 
     void openSound() {
         std::string why;
+        quietAlsa();
         audio_ = sdl::MixerOutput::open(why);
-        if (!audio_) std::fprintf(stderr, "no sound device (%s): playing silently\n", why.c_str());
+        if (!audio_) std::fprintf(stderr, "spider-swarm: no sound device (%s): playing silently\n", why.c_str());
     }
 
     void openRumble() {
@@ -75,6 +92,8 @@ public:
         connect(engine);
         refreshLayout();
         if (audio_) audio_->collectFinished();
+        // In the background nothing is drawn or simulated: sleep until the window is touched again.
+        if (!focused()) SDL_WaitEventTimeout(nullptr, kBackgroundWaitMs);
         bool running = true;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -89,7 +108,7 @@ public:
                     frame_ = nullptr;
                     break;
                 case SDL_KEYDOWN:
-                    if (!e.key.repeat) key(engine, e.key.keysym.sym);
+                    if (!e.key.repeat) key(engine, e.key.keysym);
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !focused()) break;
@@ -158,18 +177,12 @@ public:
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
             SDL_RenderClear(renderer_);
         }
-        auto H0 = SDL_GetPerformanceCounter();
         SDL_SetRenderTarget(renderer_, nullptr);
-        auto H1 = SDL_GetPerformanceCounter();
         SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
         SDL_RenderClear(renderer_);
         const SDL_Rect dst{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
         SDL_RenderCopy(renderer_, frame_, nullptr, &dst);
-        SDL_RenderFlush(renderer_);
-        auto H2 = SDL_GetPerformanceCounter();
         SDL_RenderPresent(renderer_);
-        auto H3 = SDL_GetPerformanceCounter();
-        { static int n = 0; double f = 1000.0/SDL_GetPerformanceFrequency(); if (++n % 100 == 0) fprintf(stderr, "DEBUG host flush-target %.2f copy %.2f present %.2f\n", (H1-H0)*f, (H2-H1)*f, (H3-H2)*f); }
         presented_ = true;
     }
 
@@ -256,35 +269,35 @@ private:
         hidden_ = hidden;
         if (was == focused()) return;
         if (audio_) audio_->setInBackground(!focused());
-        if (!focused()) {
-            engine.input().cancelAll();
-            fingers_.clear();
-            mouseDown_ = false;
+        if (focused()) {
+            // The time spent away is not played.
+            lastFrame_ = SDL_GetPerformanceCounter();
+            return;
+        }
+        engine.input().cancelAll();
+        fingers_.clear();
+        mouseDown_ = false;
+    }
+
+    void key(Engine& engine, const SDL_Keysym& key) {
+        switch (key.sym) {
+            case SDLK_ESCAPE:
+            case SDLK_AC_BACK:
+                if (pressButton_) pressButton_("pause");
+                break;
+            case SDLK_m: engine.settings().toggleMute(); break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+                if (key.mod & KMOD_ALT) toggleFullscreen();
+                break;
+            case SDLK_F11: toggleFullscreen(); break;
+            default: break;
         }
     }
 
-    void key(Engine& engine, SDL_Keycode key) {
-        switch (key) {
-            case SDLK_ESCAPE:
-            case SDLK_AC_BACK:
-                if (!engine.hasScene()) break;
-                for (Button* b : engine.scene().list<Button>())
-                    if (b->id == "pause" && b->click()) break;
-                break;
-            case SDLK_m: {
-                AudioMix mix = engine.audio().mix();
-                mix.muted = !mix.muted;
-                engine.audio().setMix(mix);
-                if (onMuteToggled_) onMuteToggled_();
-                break;
-            }
-            case SDLK_F11: {
-                const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                break;
-            }
-            default: break;
-        }
+    void toggleFullscreen() {
+        const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
     bool frameTexture() {
@@ -315,7 +328,7 @@ private:
     std::unique_ptr<sdl::SceneRenderer> scene_;
     std::unique_ptr<sdl::MixerOutput> audio_;
     std::shared_ptr<Rumble> rumble_ = std::make_shared<Rumble>();
-    std::function<void()> onMuteToggled_;
+    std::function<void(const std::string&)> pressButton_;
     Engine* connected_ = nullptr;
 
     SDL_Texture* frame_ = nullptr;  // the viewport's picture, kept for screenshots
@@ -380,8 +393,8 @@ std::unique_ptr<Host> makeSdlHost(const WindowOptions& options, std::string& err
         SDL_Quit();
         return nullptr;
     }
-    auto host = std::make_unique<SdlHost>(window, renderer, options.onMuteToggled);
-    host->openSound();
+    auto host = std::make_unique<SdlHost>(window, renderer, options.pressButton);
+    if (options.sound) host->openSound();
     host->openRumble();
     return host;
 }

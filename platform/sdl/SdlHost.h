@@ -12,13 +12,16 @@ struct WindowOptions {
     int height = 960;
     bool fullscreen = false;
     std::string title = "Spider Swarm";
-    // Called after the M key has flipped engine.audio().mix().muted, so settings can store it.
-    std::function<void()> onMuteToggled;
+    bool sound = true;  // off for a screenshot, which has nothing to hear
+    // Presses a button of the scene by its id for a key (Escape: "pause"); the app routes it
+    // through its actions so that recordings keep it. Unset: the keys press nothing.
+    std::function<void(const std::string& button)> pressButton;
 };
 
 // Opens the game window with sound; on failure returns null and says why in `error`.
 // Without a sound device the game runs silently: audioOutput() is null then.
-// Keys: Escape (or Back) presses the scene's "pause" button, M toggles mute, F11 toggles full screen.
+// Keys: Escape (or Back) presses the scene's "pause" button through pressButton, M toggles mute in
+// the settings, F11 or Alt+Enter toggles full screen.
 // The host must outlive the engine whose audio plays through it (or call setOutput(nullptr) first).
 std::unique_ptr<Host> makeSdlHost(const WindowOptions& options, std::string& error);
 

@@ -1,0 +1,109 @@
+// Where the 9:16 field sits in a window, how pointers land on it, and the compositor's clipping.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/sdl/Compositor.h"
+#include "platform/sdl/Viewport.h"
+
+namespace {
+
+using platform::Vec2;
+using platform::sdl::PixelRect;
+
+TEST(Letterbox, KeepsTheFieldsAspectCentredInAnyOutput) {
+    struct Case {
+        int width, height;
+        PixelRect expected;
+    };
+    const Case cases[] = {
+        {540, 960, {0, 0, 540, 960}},       // exactly 9:16: no bar
+        {1080, 1920, {0, 0, 1080, 1920}},   // the same on a HiDPI output
+        {1920, 1080, {656, 0, 608, 1080}},  // landscape: bars left and right
+        {540, 1200, {0, 120, 540, 960}},    // taller than 9:16: bars above and below
+        {541, 960, {0, 0, 540, 960}},       // one spare column goes to the bar, not a stretch
+        {0, 960, {}},                       // minimised
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::sdl::letterbox(c.width, c.height), c.expected) << c.width << "x" << c.height;
+}
+
+TEST(PointerMapping, MouseAndTouchLandOnTheSameFieldPixel) {
+    // A HiDPI window: 800 x 600 points, 1600 x 1200 output pixels, field bars left and right.
+    const Vec2 window{800, 600}, output{1600, 1200};
+    const PixelRect viewport = platform::sdl::letterbox(1600, 1200);
+    ASSERT_EQ(viewport, (PixelRect{462, 0, 675, 1200}));
+
+    const Vec2 mouse = platform::sdl::windowPointToViewport({400, 300}, window, output, viewport);
+    EXPECT_FLOAT_EQ(mouse.x, 800 - 462);
+    EXPECT_FLOAT_EQ(mouse.y, 600);
+    const Vec2 finger = platform::sdl::touchToViewport({0.5f, 0.5f}, output, viewport);
+    EXPECT_FLOAT_EQ(finger.x, mouse.x);
+    EXPECT_FLOAT_EQ(finger.y, mouse.y);
+
+    // On the bars nothing of the field is touched.
+    EXPECT_TRUE(platform::sdl::insideViewport(mouse, viewport));
+    EXPECT_FALSE(platform::sdl::insideViewport(platform::sdl::windowPointToViewport({100, 300}, window, output, viewport), viewport));
+    EXPECT_FALSE(platform::sdl::insideViewport(platform::sdl::touchToViewport({0.9f, 0.5f}, output, viewport), viewport));
+    EXPECT_FALSE(platform::sdl::insideViewport({static_cast<float>(viewport.w), 10}, viewport));
+}
+
+TEST(PointerMapping, LayoutRectsFlipToPixelsFromTheTop) {
+    // The canvas is 1080 x 1920 layout units with y up; a 540 x 960 viewport halves it.
+    const auto r = platform::sdl::canvasToViewport({100, 1800, 200, 120}, {540, 960});
+    EXPECT_FLOAT_EQ(r.x, 50);
+    EXPECT_FLOAT_EQ(r.y, 0);
+    EXPECT_FLOAT_EQ(r.w, 100);
+    EXPECT_FLOAT_EQ(r.h, 60);
+}
+
+// A thin diagonal stroke in a roomy, mostly transparent picture, as the spiders' legs are.
+platform::sdl::Pixmap diagonalStroke() {
+    const int w = 48, h = 32;
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(w * h), 0);
+    for (int i = 0; i < 24; ++i)
+        for (int t = 0; t < 3; ++t) argb[static_cast<std::size_t>((4 + i / 2 + t) * w + 2 + i)] = 0xc0d08040u;
+    return platform::sdl::Pixmap::fromStraight(argb.data(), w, h, w);
+}
+
+TEST(Compositor, ClippingToThePicturesFootprintDrawsExactlyWhatTheWholeRectDraws) {
+    const platform::sdl::Pixmap clipped = diagonalStroke();
+    platform::sdl::Pixmap whole = clipped;
+    whole.footprint = platform::sdl::Footprint::whole(whole.width, whole.height);
+    ASSERT_FALSE(clipped.footprint.empty);
+
+    for (float angle : {0.0f, 17.0f, 45.0f, 90.0f, 133.0f, 200.0f, 315.0f})
+        for (bool flip : {false, true}) {
+            auto draw = [&](const platform::sdl::Pixmap& pm) {
+                std::vector<std::uint32_t> pixels(64 * 64, 0xff102030u);
+                platform::sdl::Canvas canvas{64, 64, pixels.data()};
+                platform::sdl::SpriteDraw d;
+                d.pixmap = &pm;
+                d.centreX = 31.3f;
+                d.centreY = 32.6f;
+                d.width = 57;  // drawn a little larger than rasterised, so edges are sampled between texels
+                d.height = 38;
+                d.angle = angle;
+                d.flipX = flip;
+                d.tint = {255, 200, 160, 230};
+                platform::sdl::drawSprite(canvas, platform::sdl::planSprite(d, 64, 64), 0, 64);
+                return pixels;
+            };
+            const auto expected = draw(whole), actual = draw(clipped);
+            // A span that starts further in steps its 16.16 sample position from another pixel, which
+            // may move a sample by a rounding step; a clipped-off texel would differ by far more.
+            int worst = 0, drawn = 0;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                if (expected[i] != 0xff102030u) ++drawn;
+                for (int shift : {0, 8, 16})
+                    worst = std::max(worst, std::abs(static_cast<int>(expected[i] >> shift & 0xff) -
+                                                     static_cast<int>(actual[i] >> shift & 0xff)));
+            }
+            EXPECT_LE(worst, 1) << "angle " << angle << (flip ? " flipped" : "");
+            EXPECT_GT(drawn, 60) << "angle " << angle;
+        }
+}
+
+}  // namespace
