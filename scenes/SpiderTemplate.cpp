@@ -22,7 +22,7 @@ constexpr const char* kFadedParts[] = {"Teeth", "Lens", "Eyelid", "LowerEyelid"}
 
 const Color kAgingSepia{0.95f, 0.8f, 0.5f, 1};
 const Color kOldOlive{0.6f, 0.68f, 0.5f, 1};
-const Color kToxicGlow{0.55f, 1.0f, 0.2f, 1};
+const Color kToxicGlow{0.55f, 1.0f, 0.2f, 0.85f};
 
 std::shared_ptr<AnimationClip> clip(std::string name, float length, std::vector<AnimationTrack> tracks) {
     auto c = std::make_shared<AnimationClip>();
@@ -102,18 +102,19 @@ ParticleEmitter& buildRadiation(Scene& scene, GameObject& root) {
     auto& glow = holder.add<ParticleEmitter>();
     glow.sprite = "sprites/radiation.svg";
     glow.startColor = kToxicGlow;
-    glow.startSize = 0.32f;
+    // A few small motes: a field full of old spiders must still show who is asleep beneath.
+    glow.startSize = 0.18f;
     glow.startSizeSpread = 0.3f;
-    glow.startSpeed = 0.45f;
+    glow.startSpeed = 0.5f;
     glow.startSpeedSpread = 0.4f;
-    glow.lifetime = 1.4f;
-    glow.lifetimeSpread = 0.25f;
-    glow.emissionRate = 14;
+    glow.lifetime = 1.1f;
+    glow.lifetimeSpread = 0.2f;
+    glow.emissionRate = 5;
     glow.direction = 90;
     glow.spread = 110;
     glow.shapeRadius = 0.22f;
     glow.gravityModifier = -0.02f;
-    glow.endSizeFactor = 1.8f;
+    glow.endSizeFactor = 1.6f;
     glow.fadeIn = 0.15f;
     glow.fadeOut = 0.5f;
     glow.collision = false;
