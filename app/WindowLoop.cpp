@@ -66,6 +66,7 @@ int runWindow(const Options& options) {
     WindowOptions window;
     window.fullscreen = options.fullscreen;
     window.sound = !screenshot;
+    window.adaptiveResolution = !screenshot;
     // A key's press goes into the recording like a tap's; while a recording plays, keys press nothing.
     if (!run)
         window.pressButton = [&engine, &recorder](const std::string& button) {

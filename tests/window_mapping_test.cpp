@@ -7,6 +7,7 @@
 
 #include "platform/sdl/Compositor.h"
 #include "platform/sdl/Viewport.h"
+#include "platform/sdl/WorldResolution.h"
 
 namespace {
 
@@ -104,6 +105,34 @@ TEST(Compositor, ClippingToThePicturesFootprintDrawsExactlyWhatTheWholeRectDraws
             EXPECT_LE(worst, 1) << "angle " << angle << (flip ? " flipped" : "");
             EXPECT_GT(drawn, 60) << "angle " << angle;
         }
+}
+
+// A slow machine gets a coarser world until it keeps up, and the full one back once it is quick
+// again; a budget of 0 (screenshots, benchmarks) never changes it.
+TEST(WorldResolution, FollowsTheCostOfAFrameWithinItsBounds) {
+    using platform::sdl::WorldResolution;
+    constexpr double kBudget = 1.0 / 60;
+    auto run = [](WorldResolution& r, double seconds, int decisions) {
+        for (int i = 0; i < decisions * WorldResolution::kFramesPerDecision; ++i) r.record(seconds);
+    };
+    WorldResolution r;
+    r.setBudget(kBudget);
+    run(r, 0.7 * kBudget, 3);
+    EXPECT_EQ(r.scale(), 1.0f) << "within the budget";
+    run(r, 0.9 * kBudget, 1);
+    EXPECT_FLOAT_EQ(r.scale(), WorldResolution::kStep) << "one step per decision";
+    run(r, 0.5 * kBudget, 2);
+    EXPECT_FLOAT_EQ(r.scale(), WorldResolution::kStep) << "the finer step would cost too much";
+    run(r, 3 * kBudget, 20);
+    EXPECT_FLOAT_EQ(r.scale(), WorldResolution::kCoarsest);
+    run(r, 0.1 * kBudget, 20);
+    EXPECT_FLOAT_EQ(r.scale(), 1.0f);
+
+    WorldResolution fixed;
+    run(fixed, 3 * kBudget, 5);
+    EXPECT_EQ(fixed.scale(), 1.0f);
+    r.setBudget(0);
+    EXPECT_EQ(r.scale(), 1.0f);
 }
 
 }  // namespace

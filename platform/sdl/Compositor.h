@@ -103,6 +103,7 @@ struct SpritePlan {
     bool tinted = false;
     bool additive = false;
     bool empty() const { return !pixmap || top >= bottom; }
+    bool operator==(const SpritePlan&) const = default;
 };
 
 inline SpritePlan planSprite(const SpriteDraw& d, int canvasWidth, int canvasHeight) {

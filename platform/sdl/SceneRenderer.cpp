@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <thread>
 
 #include <sched.h>
@@ -61,25 +62,30 @@ void SceneRenderer::dropTextures() {
 }
 
 void SceneRenderer::draw(Engine& engine, Vec2 viewportSize, Vec2 shake) {
+    const Uint64 start = SDL_GetPerformanceCounter();
     Scene& scene = engine.scene();
     const Camera* camera = scene.mainCamera();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (camera && camera->visibleHeight() > 0) {
+        const float scale = resolution_.scale();
+        const Vec2 worldSize{std::max(1.0f, std::round(viewportSize.x * scale)), std::max(1.0f, std::round(viewportSize.y * scale))};
+        const Vec2 worldShake = shake * scale;
         draws_.clear();
-        collectSprites(engine, *camera, viewportSize, shake);
-        collectParticles(engine, *camera, viewportSize, shake);
+        collectSprites(engine, *camera, worldSize, worldShake);
+        collectParticles(engine, *camera, worldSize, worldShake);
         std::sort(draws_.begin(), draws_.end(), [](const WorldDraw& a, const WorldDraw& b) {
             if (a.order != b.order) return a.order < b.order;
             if (a.z != b.z) return a.z > b.z;
             if (a.serial != b.serial) return a.serial < b.serial;
             return a.index < b.index;
         });
-        composeWorld(scene, *camera, viewportSize, shake);
+        composeWorld(scene, *camera, worldSize, worldShake);
     }
     drawUi(engine, viewportSize);
     svg_.endFrame();
     text_.endFrame();
+    resolution_.record(static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency()));
 }
 
 void SceneRenderer::collectSprites(Engine& engine, const Camera& camera, Vec2 viewportSize, Vec2 shake) {
@@ -159,9 +165,11 @@ void SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 viewpo
         world_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
         if (!world_) return;
         SDL_SetTextureBlendMode(world_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(world_, SDL_ScaleModeLinear);
         worldWidth_ = w;
         worldHeight_ = h;
         canvas_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+        backdropKept_ = false;
     }
     plans_.clear();
     rimPlans_.clear();
@@ -202,17 +210,33 @@ void SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 viewpo
     const Color bg = camera.background;
     const std::uint32_t background = Uint32{toByte(bg.r)} << 16 | Uint32{toByte(bg.g)} << 8 | Uint32{toByte(bg.b)};
     Canvas canvas{w, h, canvas_.data()};
+    const Backdrop backdrop{background, plans_.empty() ? SpritePlan{} : plans_.front(), svg_.freeings()};
+    const bool backdropKept = backdropKept_ && backdrop == backdrop_;
+    backdropPixels_.resize(canvas_.size());
+    const std::size_t firstSprite = plans_.empty() ? 0 : 1;
     const int bands = workers_.threads() * kBandsPerThread;
     const int rowsPerBand = (h + bands - 1) / bands;
     workers_.run(bands, [&](int band) {
         const int top = band * rowsPerBand, bottom = std::min(h, top + rowsPerBand);
         if (top >= bottom) return;
-        fillRows(canvas, background, top, bottom);
-        for (const SpritePlan& p : plans_) drawSprite(canvas, p, top, bottom);
+        const auto rows = [&](std::vector<std::uint32_t>& pixels) {
+            return std::span(pixels).subspan(static_cast<std::size_t>(top) * static_cast<std::size_t>(w),
+                                             static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(w));
+        };
+        if (backdropKept) {
+            std::ranges::copy(rows(backdropPixels_), rows(canvas_).begin());
+        } else {
+            fillRows(canvas, background, top, bottom);
+            if (firstSprite) drawSprite(canvas, plans_.front(), top, bottom);
+            std::ranges::copy(rows(canvas_), rows(backdropPixels_).begin());
+        }
+        for (std::size_t i = firstSprite; i < plans_.size(); ++i) drawSprite(canvas, plans_[i], top, bottom);
         if (lit) applyLight(canvas, lightMap, top, bottom);
         // The dissolve's rim glows: it goes on after the light, so it shows in the dark too.
         for (const SpritePlan& p : rimPlans_) drawSprite(canvas, p, top, bottom);
     });
+    backdrop_ = backdrop;
+    backdropKept_ = true;
     SDL_UpdateTexture(world_, nullptr, canvas_.data(), w * 4);
     SDL_RenderCopy(renderer_, world_, nullptr, nullptr);
 }

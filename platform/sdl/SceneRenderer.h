@@ -12,6 +12,7 @@
 #include "platform/sdl/SvgPictures.h"
 #include "platform/sdl/TextTextures.h"
 #include "platform/sdl/Viewport.h"
+#include "platform/sdl/WorldResolution.h"
 
 namespace platform {
 class Engine;
@@ -32,6 +33,9 @@ public:
     // Draws into the current render target, which covers the viewport exactly. `shake` moves the
     // world (not the interface) by that many pixels.
     void draw(Engine& engine, Vec2 viewportSize, Vec2 shake);
+    // Seconds per displayed frame the world may take, composed on fewer pixels if it must; 0: always
+    // at full resolution.
+    void setFrameBudget(double seconds) { resolution_.setBudget(seconds); }
     // Every texture is gone with a reset render device.
     void dropTextures();
 
@@ -59,9 +63,21 @@ private:
     std::vector<WorldDraw> draws_;
     std::vector<SpritePlan> plans_, rimPlans_;
     std::vector<std::uint32_t> canvas_;
+    // The clear colour with the lowest picture (the field's background) on it, as last composed:
+    // it seldom changes, and copying it in is much cheaper than sampling it again.
+    struct Backdrop {
+        std::uint32_t clear = 0;
+        SpritePlan first;
+        std::uint64_t freeings = 0;
+        bool operator==(const Backdrop&) const = default;
+    };
+    Backdrop backdrop_;
+    bool backdropKept_ = false;
+    std::vector<std::uint32_t> backdropPixels_;
     SDL_Texture* world_ = nullptr;  // the composed world, handed to the renderer each frame
     int worldWidth_ = 0, worldHeight_ = 0;
     std::map<int, SDL_Texture*> discs_;
+    WorldResolution resolution_;
 };
 
 }  // namespace platform::sdl

@@ -52,13 +52,14 @@ struct Rumble {
 
 class SdlHost final : public Host {
 public:
-    SdlHost(SDL_Window* window, SDL_Renderer* renderer, std::function<void(const std::string&)> pressButton)
+    SdlHost(SDL_Window* window, SDL_Renderer* renderer, const WindowOptions& options)
         : window_(window), renderer_(renderer), scene_(std::make_unique<sdl::SceneRenderer>(renderer)),
-          pressButton_(std::move(pressButton)), lastFrame_(SDL_GetPerformanceCounter()), lastPresent_(lastFrame_) {
+          pressButton_(options.pressButton), lastFrame_(SDL_GetPerformanceCounter()), lastPresent_(lastFrame_) {
         SDL_RendererInfo info;
         vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
         SDL_DisplayMode mode;
         if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) refreshRate_ = mode.refresh_rate;
+        if (options.adaptiveResolution) scene_->setFrameBudget(1.0 / refreshRate_);
         refreshLayout();
     }
 
@@ -393,7 +394,7 @@ std::unique_ptr<Host> makeSdlHost(const WindowOptions& options, std::string& err
         SDL_Quit();
         return nullptr;
     }
-    auto host = std::make_unique<SdlHost>(window, renderer, options.pressButton);
+    auto host = std::make_unique<SdlHost>(window, renderer, options);
     if (options.sound) host->openSound();
     host->openRumble();
     return host;

@@ -13,6 +13,9 @@ struct WindowOptions {
     bool fullscreen = false;
     std::string title = "Spider Swarm";
     bool sound = true;  // off for a screenshot, which has nothing to hear
+    // Composes the world on fewer pixels while the machine cannot keep up with the display at full
+    // resolution; off, every frame is drawn at full resolution whatever it costs.
+    bool adaptiveResolution = true;
     // Presses a button of the scene by its id for a key (Escape: "pause"); the app routes it
     // through its actions so that recordings keep it. Unset: the keys press nothing.
     std::function<void(const std::string& button)> pressButton;

@@ -214,9 +214,14 @@ void SvgPictures::endFrame() {
         std::erase_if(picture->rasters, [&](auto& entry) {
             if (frame_ - entry.second.lastUsed <= kKeepRasterFrames) return false;
             if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
+            ++freeings_;
             return true;
         });
-        std::erase_if(picture->burns, [&](auto& entry) { return frame_ - entry.second->lastUsed > kKeepBurnFrames; });
+        std::erase_if(picture->burns, [&](auto& entry) {
+            if (frame_ - entry.second->lastUsed <= kKeepBurnFrames) return false;
+            ++freeings_;
+            return true;
+        });
     }
 }
 

@@ -41,6 +41,8 @@ public:
 
     // Frees what has not been drawn for a while; call once per frame.
     void endFrame();
+    // Goes up whenever a pixmap is freed: a kept pointer to one is not to be trusted across it.
+    std::uint64_t freeings() const { return freeings_; }
     // Every texture is gone with a reset render device.
     void dropTextures();
 
@@ -53,6 +55,7 @@ private:
     SDL_Renderer* renderer_;
     std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;
     std::uint64_t frame_ = 0;
+    std::uint64_t freeings_ = 0;
 };
 
 }  // namespace platform::sdl
