@@ -22,6 +22,7 @@
 #include "app/Bot.h"
 #include "app/GameState.h"
 #include "app/Session.h"
+#include "bench/HeldField.h"
 #include "game/Starter.h"
 #include "spiders/Spider.h"
 
@@ -30,63 +31,8 @@ extern char** environ;
 namespace swarm {
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kStep = kBenchStep;
 using Clock = std::chrono::steady_clock;
-
-std::filesystem::path scratchDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("swarm-bench-" + std::to_string(::getpid()) + "-" + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-// The game scene with exactly `count` live spiders, all awake, and a limit the game never reaches.
-class HeldField {
-public:
-    explicit HeldField(int count) : count_(count), prefs_(scratchDir("field")), session_(config(prefs_)) {
-        loadSounds(session_.engine(), nullptr);
-        session_.step(kStep);  // loads the scene
-        session_.step(kStep);  // the first spiders
-        upkeep();
-        session_.step(kStep);
-    }
-    ~HeldField() { std::filesystem::remove_all(prefs_); }
-
-    void frame() { session_.step(kStep); }
-
-    // Spawns and sleep waves go on as in a game; between frames the field is set back to
-    // `count` spiders awake, and the score is held where a spawn brings a single spider.
-    void upkeep() {
-        Scene& scene = session_.engine().scene();
-        Starter* starter = session_.starter();
-        Starter::score = 0;
-        std::vector<GameObject*> live;
-        for (GameObject* o : scene.findWithTag("spider"))
-            if (const Spider* s = o->get<Spider>(); s && !s->IsDestroy) live.push_back(o);
-        for (std::size_t i = static_cast<std::size_t>(count_); i < live.size(); ++i) scene.destroy(*live[i]);
-        for (std::size_t i = live.size(); i < static_cast<std::size_t>(count_); ++i) scene.instantiate(*starter->spider);
-        for (GameObject* o : live) {
-            Spider* s = o->get<Spider>();
-            if (!s->isSleep) continue;
-            s->isSleep = false;
-            s->SleepSpider();
-        }
-    }
-
-private:
-    static SessionConfig config(const std::filesystem::path& prefs) {
-        restoreSharedStatics(startingStatics());
-        Starter::gameoverLimit = 1e9f;
-        SessionConfig c;
-        c.seed = 42;
-        c.prefsDir = prefs;
-        return c;
-    }
-
-    int count_;
-    std::filesystem::path prefs_;
-    Session session_;
-};
 
 // The spiders' bodies in plain Box2D, made and stepped as the engine's physics makes and steps
 // them: circles of the spider's radius, mass and drag, no rotation, no gravity, the same fixed

@@ -1,0 +1,58 @@
+#include "bench/HeldField.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "app/GameState.h"
+#include "game/Starter.h"
+#include "spiders/Spider.h"
+
+namespace swarm {
+
+std::filesystem::path scratchDir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("swarm-bench-" + std::to_string(::getpid()) + "-" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+namespace {
+SessionConfig heldConfig(const std::filesystem::path& prefs) {
+    restoreSharedStatics(startingStatics());
+    Starter::gameoverLimit = 1e9f;
+    SessionConfig c;
+    c.seed = 42;
+    c.prefsDir = prefs;
+    return c;
+}
+}  // namespace
+
+HeldField::HeldField(int count) : count_(count), prefs_(scratchDir("field")), session_(heldConfig(prefs_)) {
+    loadSounds(session_.engine(), nullptr);
+    session_.step(kBenchStep);  // loads the scene
+    session_.step(kBenchStep);  // the first spiders
+    upkeep();
+    session_.step(kBenchStep);
+}
+
+HeldField::~HeldField() { std::filesystem::remove_all(prefs_); }
+
+void HeldField::upkeep() {
+    Scene& scene = session_.engine().scene();
+    Starter* starter = session_.starter();
+    Starter::score = 0;
+    std::vector<GameObject*> live;
+    for (GameObject* o : scene.findWithTag("spider"))
+        if (const Spider* s = o->get<Spider>(); s && !s->IsDestroy) live.push_back(o);
+    for (std::size_t i = static_cast<std::size_t>(count_); i < live.size(); ++i) scene.destroy(*live[i]);
+    for (std::size_t i = live.size(); i < static_cast<std::size_t>(count_); ++i) scene.instantiate(*starter->spider);
+    for (GameObject* o : live) {
+        Spider* s = o->get<Spider>();
+        if (!s->isSleep) continue;
+        s->isSleep = false;
+        s->SleepSpider();
+    }
+}
+
+}  // namespace swarm

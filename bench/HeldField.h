@@ -1,0 +1,35 @@
+#pragma once
+// The game scene held at a chosen number of live spiders, for measuring frames.
+#include <filesystem>
+#include <string>
+
+#include "app/Session.h"
+
+namespace swarm {
+
+inline constexpr float kBenchStep = 1.0f / 60.0f;
+
+// A fresh, empty folder in the temporary directory, unique to this process.
+std::filesystem::path scratchDir(const std::string& name);
+
+// The game scene with exactly `count` live spiders, all awake, and a limit the game never reaches.
+class HeldField {
+public:
+    explicit HeldField(int count);
+    ~HeldField();
+    HeldField(const HeldField&) = delete;
+    HeldField& operator=(const HeldField&) = delete;
+
+    void frame() { session_.step(kBenchStep); }
+    // Spawns and sleep waves go on as in a game; between frames the field is set back to
+    // `count` spiders awake, and the score is held where a spawn brings a single spider.
+    void upkeep();
+    Engine& engine() { return session_.engine(); }
+
+private:
+    int count_;
+    std::filesystem::path prefs_;
+    Session session_;
+};
+
+}  // namespace swarm
