@@ -26,8 +26,7 @@ int takeScreenshot(Session& session, Host& host, const Options& options) {
         host.pumpEvents(engine);
         session.step(options.fixedDt);
     } while (engine.time().time < options.at - 1e-9);
-    host.present(engine);
-    if (!host.saveScreenshot(options.screenshot)) {
+    if (!host.saveScreenshot(engine, options.screenshot)) {
         std::cerr << "spider-swarm: could not write the screenshot to " << options.screenshot << "\n";
         return 1;
     }

@@ -20,7 +20,8 @@ void BM_RenderFrame(benchmark::State& state) {
     window.height = static_cast<int>(state.range(1));
     window.width = window.height * 9 / 16;
     window.sound = false;
-    window.adaptiveResolution = false;  // the cost of every pixel
+    // Off: the cost of every pixel; on: what the window settles at when that is too much.
+    window.adaptiveResolution = state.range(2) != 0;
     std::string error;
     std::unique_ptr<platform::Host> host = platform::makeSdlHost(window, error);
     if (!host) {
@@ -28,10 +29,14 @@ void BM_RenderFrame(benchmark::State& state) {
         return;
     }
     HeldField field(count);
-    // Past the age at which spiders grow old and radiate: the field at its busiest.
-    for (int i = 0; i < 65 * 60; ++i) {
+    // Past the age at which spiders grow old and radiate: the field at its busiest. The last
+    // seconds are shown, so an adaptive window has settled before the measuring starts.
+    constexpr int kWarmUpFrames = 65 * 60, kShownWarmUpFrames = 10 * 60;
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        if (i >= kWarmUpFrames - kShownWarmUpFrames) host->pumpEvents(field.engine());
         field.frame();
         field.upkeep();
+        if (i >= kWarmUpFrames - kShownWarmUpFrames) host->present(field.engine());
     }
     for (auto _ : state) {
         host->pumpEvents(field.engine());
@@ -41,11 +46,10 @@ void BM_RenderFrame(benchmark::State& state) {
         host->present(field.engine());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["spiders"] = count;
-    state.counters["height_px"] = static_cast<double>(window.height);
 }
 BENCHMARK(BM_RenderFrame)
-    ->Args({10, 960})->Args({100, 960})->Args({100, 1920})
+    ->ArgNames({"spiders", "height", "adaptive"})
+    ->Args({10, 960, 0})->Args({100, 960, 0})->Args({100, 1920, 0})->Args({100, 960, 1})->Args({100, 1920, 1})
     ->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,8 +18,12 @@ public:
     // Shows the frame the engine has just computed.
     virtual void present(Engine& engine) = 0;
     virtual AudioOutput* audioOutput() = 0;
-    // Writes what the last present() showed as a PNG; false where nothing is drawn.
-    virtual bool saveScreenshot(const std::string& path) { (void)path; return false; }
+    // Draws the engine's frame as present() would and writes it as a PNG; false where nothing is drawn.
+    virtual bool saveScreenshot(Engine& engine, const std::string& path) {
+        (void)engine;
+        (void)path;
+        return false;
+    }
     // False while the window is in the background; the game clock and sound hold still then.
     virtual bool focused() const { return true; }
 };

@@ -65,8 +65,7 @@ void SceneRenderer::draw(Engine& engine, Vec2 viewportSize, Vec2 shake) {
     const Uint64 start = SDL_GetPerformanceCounter();
     Scene& scene = engine.scene();
     const Camera* camera = scene.mainCamera();
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    bool worldShown = false;
     if (camera && camera->visibleHeight() > 0) {
         const float scale = resolution_.scale();
         const Vec2 worldSize{std::max(1.0f, std::round(viewportSize.x * scale)), std::max(1.0f, std::round(viewportSize.y * scale))};
@@ -80,7 +79,12 @@ void SceneRenderer::draw(Engine& engine, Vec2 viewportSize, Vec2 shake) {
             if (a.serial != b.serial) return a.serial < b.serial;
             return a.index < b.index;
         });
-        composeWorld(scene, *camera, worldSize, worldShake);
+        worldShown = composeWorld(scene, *camera, worldSize, worldShake);
+    }
+    // The world covers the viewport; without one the interface goes over black.
+    if (!worldShown) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderFillRect(renderer_, nullptr);
     }
     drawUi(engine, viewportSize);
     svg_.endFrame();
@@ -157,13 +161,13 @@ void SceneRenderer::collectParticles(Engine& engine, const Camera& camera, Vec2 
     }
 }
 
-void SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 viewportSize, Vec2 shake) {
+bool SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 viewportSize, Vec2 shake) {
     const int w = static_cast<int>(viewportSize.x), h = static_cast<int>(viewportSize.y);
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return false;
     if (!world_ || w != worldWidth_ || h != worldHeight_) {
         if (world_) SDL_DestroyTexture(world_);
         world_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        if (!world_) return;
+        if (!world_) return false;
         SDL_SetTextureBlendMode(world_, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(world_, SDL_ScaleModeLinear);
         worldWidth_ = w;
@@ -239,6 +243,7 @@ void SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 viewpo
     backdropKept_ = true;
     SDL_UpdateTexture(world_, nullptr, canvas_.data(), w * 4);
     SDL_RenderCopy(renderer_, world_, nullptr, nullptr);
+    return true;
 }
 
 SDL_Texture* SceneRenderer::disc(int radius) {

@@ -51,7 +51,8 @@ private:
 
     void collectSprites(Engine& engine, const Camera& camera, Vec2 viewportSize, Vec2 shake);
     void collectParticles(Engine& engine, const Camera& camera, Vec2 viewportSize, Vec2 shake);
-    void composeWorld(Scene& scene, const Camera& camera, Vec2 viewportSize, Vec2 shake);
+    // False where nothing could be drawn.
+    bool composeWorld(Scene& scene, const Camera& camera, Vec2 worldSize, Vec2 shake);
     void drawUi(Engine& engine, Vec2 viewportSize);
     void drawPanel(FloatRect rect, SDL_Color color, float radius);
     SDL_Texture* disc(int radius);

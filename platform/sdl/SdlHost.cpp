@@ -65,7 +65,6 @@ public:
 
     ~SdlHost() override {
         scene_.reset();
-        if (frame_) SDL_DestroyTexture(frame_);
         SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
         audio_.reset();
@@ -103,11 +102,7 @@ public:
                 case SDL_WINDOWEVENT: windowEvent(engine, e.window); break;
                 case SDL_APP_WILLENTERBACKGROUND: setFocus(engine, hasFocus_, true); break;
                 case SDL_APP_DIDENTERFOREGROUND: setFocus(engine, hasFocus_, false); break;
-                case SDL_RENDER_DEVICE_RESET:
-                    scene_->dropTextures();
-                    if (frame_) SDL_DestroyTexture(frame_);
-                    frame_ = nullptr;
-                    break;
+                case SDL_RENDER_DEVICE_RESET: scene_->dropTextures(); break;
                 case SDL_KEYDOWN:
                     if (!e.key.repeat) key(engine, e.key.keysym);
                     break;
@@ -167,35 +162,18 @@ public:
     }
 
     void present(Engine& engine) override {
-        connect(engine);
-        refreshLayout();
-        engine.device().setScreenSize(viewportSize());
-        if (!frameTexture()) return;
-        SDL_SetRenderTarget(renderer_, frame_);
-        if (engine.hasScene()) {
-            scene_->draw(engine, viewportSize(), shake());
-        } else {
-            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderClear(renderer_);
-        }
-        SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
-        SDL_RenderClear(renderer_);
-        const SDL_Rect dst{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
-        SDL_RenderCopy(renderer_, frame_, nullptr, &dst);
+        drawFrame(engine);
         SDL_RenderPresent(renderer_);
-        presented_ = true;
     }
 
     AudioOutput* audioOutput() override { return audio_.get(); }
 
-    bool saveScreenshot(const std::string& path) override {
-        if (!presented_ || !frame_) return false;
-        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, frameWidth_, frameHeight_, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool saveScreenshot(Engine& engine, const std::string& path) override {
+        if (!drawFrame(engine)) return false;
+        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, viewport_.w, viewport_.h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!shot) return false;
-        SDL_SetRenderTarget(renderer_, frame_);
+        // With the viewport set, the pixels read are the viewport's.
         bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
-        SDL_SetRenderTarget(renderer_, nullptr);
         ok = ok && IMG_SavePNG(shot, path.c_str()) == 0;
         if (!ok) std::fprintf(stderr, "screenshot %s failed: %s\n", path.c_str(), SDL_GetError());
         SDL_FreeSurface(shot);
@@ -301,15 +279,28 @@ private:
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
-    bool frameTexture() {
+    // Draws the bars and, within the letterboxed viewport, the scene; false where no viewport shows.
+    bool drawFrame(Engine& engine) {
+        connect(engine);
+        refreshLayout();
+        engine.device().setScreenSize(viewportSize());
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
+        SDL_RenderClear(renderer_);
         if (viewport_.w <= 0 || viewport_.h <= 0) return false;
-        if (frame_ && frameWidth_ == viewport_.w && frameHeight_ == viewport_.h) return true;
-        if (frame_) SDL_DestroyTexture(frame_);
-        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, viewport_.w, viewport_.h);
-        frameWidth_ = viewport_.w;
-        frameHeight_ = viewport_.h;
-        presented_ = false;
-        return frame_ != nullptr;
+        // Drawn straight into the window: a picture in between would cost a pass over every pixel.
+        const SDL_Rect viewport{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
+        const SDL_Rect within{0, 0, viewport_.w, viewport_.h};
+        SDL_RenderSetViewport(renderer_, &viewport);
+        SDL_RenderSetClipRect(renderer_, &within);
+        if (engine.hasScene()) {
+            scene_->draw(engine, viewportSize(), shake());
+        } else {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderFillRect(renderer_, nullptr);
+        }
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return true;
     }
 
     // Where there is no rumble motor a vibration nudges the world for a moment.
@@ -332,9 +323,6 @@ private:
     std::function<void(const std::string&)> pressButton_;
     Engine* connected_ = nullptr;
 
-    SDL_Texture* frame_ = nullptr;  // the viewport's picture, kept for screenshots
-    int frameWidth_ = 0, frameHeight_ = 0;
-    bool presented_ = false;
     Vec2 windowSize_, outputSize_;
     PixelRect viewport_;
 
