@@ -30,6 +30,8 @@ constexpr float kShakePixelsPer960 = 7;  // shake amplitude at a 960-pixel-high 
 constexpr SDL_Color kBars{12, 14, 12, 255};
 constexpr int kMouseFinger = 0;
 constexpr int kBackgroundWaitMs = 100;
+constexpr int kVsyncSettleFrames = 10, kVsyncCheckFrames = 60;
+constexpr double kVsyncShortestShare = 0.75;  // of the display's period, for frames that really wait
 
 // Without a sound card ALSA lists every failed probe on stderr; the one line saying the game plays
 // silently is enough. SDL loads ALSA itself, so the handler is set on that same library.
@@ -148,16 +150,20 @@ public:
     float frameDelta() override {
         Uint64 now = SDL_GetPerformanceCounter();
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-        // Without vsync the loop would spin as fast as it can; hold it to the display's rate.
+        // Without vsync the loop would spin as fast as it can; hold it to the display's rate. Frames
+        // are due on a fixed beat, so the rounding of each wait to whole milliseconds does not add up.
         if (!vsync_) {
-            const double wait = 1.0 / refreshRate_ - static_cast<double>(now - lastFrame_) / frequency;
-            if (wait > 0.001) {
-                SDL_Delay(static_cast<Uint32>(wait * 1000));
+            const auto period = static_cast<Uint64>(frequency / refreshRate_);
+            if (now > nextFrameDue_ + period) nextFrameDue_ = now;  // a frame behind: the beat starts afresh
+            if (nextFrameDue_ > now) {
+                SDL_Delay(static_cast<Uint32>(static_cast<double>(nextFrameDue_ - now) / frequency * 1000));
                 now = SDL_GetPerformanceCounter();
             }
+            nextFrameDue_ += period;
         }
         const double seconds = static_cast<double>(now - lastFrame_) / frequency;
         lastFrame_ = now;
+        checkVsync(seconds);
         return std::min(static_cast<float>(seconds), kMaxFrameSeconds);
     }
 
@@ -274,6 +280,17 @@ private:
         }
     }
 
+    // Some drivers (off-screen ones among them) claim vsync and return at once: the frames, once the
+    // start-up is behind them, show whether presenting really waits for the display.
+    void checkVsync(double seconds) {
+        if (!vsync_ || vsyncChecked_) return;
+        if (++framesSinceStart_ <= kVsyncSettleFrames) return;
+        vsyncCheckSeconds_ += seconds;
+        if (framesSinceStart_ < kVsyncSettleFrames + kVsyncCheckFrames) return;
+        vsyncChecked_ = true;
+        if (vsyncCheckSeconds_ / kVsyncCheckFrames < kVsyncShortestShare / refreshRate_) vsync_ = false;
+    }
+
     void toggleFullscreen() {
         const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -334,6 +351,10 @@ private:
     bool vsync_ = false;
     int refreshRate_ = 60;
     Uint64 lastFrame_;
+    Uint64 nextFrameDue_ = 0;  // without vsync: when the next frame is to start
+    int framesSinceStart_ = 0;
+    double vsyncCheckSeconds_ = 0;
+    bool vsyncChecked_ = false;
     Uint64 lastPresent_;
     std::minstd_rand shakeRandom_{7};
 };
