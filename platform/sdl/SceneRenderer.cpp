@@ -161,8 +161,8 @@ void SceneRenderer::collectParticles(Engine& engine, const Camera& camera, Vec2 
     }
 }
 
-bool SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 viewportSize, Vec2 shake) {
-    const int w = static_cast<int>(viewportSize.x), h = static_cast<int>(viewportSize.y);
+bool SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 worldSize, Vec2 shake) {
+    const int w = static_cast<int>(worldSize.x), h = static_cast<int>(worldSize.y);
     if (w <= 0 || h <= 0) return false;
     if (!world_ || w != worldWidth_ || h != worldHeight_) {
         if (world_) SDL_DestroyTexture(world_);
@@ -200,8 +200,8 @@ bool SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 viewpo
     if (light && !light->enabled()) light = nullptr;
     LightMap lightMap;
     if (light) {
-        const float pixelsPerUnit = viewportSize.y / camera.visibleHeight();
-        const Vec2 centre = camera.worldToScreen(light->object().position(), viewportSize) + shake;
+        const float pixelsPerUnit = worldSize.y / camera.visibleHeight();
+        const Vec2 centre = camera.worldToScreen(light->object().position(), worldSize) + shake;
         const float inner = light->innerRadius * pixelsPerUnit, outer = light->outerRadius * pixelsPerUnit;
         const std::array<float, 3> add{light->color.r * light->intensity, light->color.g * light->intensity,
                                        light->color.b * light->intensity};
