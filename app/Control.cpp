@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/Actions.h"
+#include "app/Launch.h"
 #include "app/Replay.h"
 #include "app/Session.h"
 #include "frontend/PauseMenu.h"
@@ -353,20 +354,13 @@ void serveControl(Control& control, std::istream& in, std::ostream& out) {
 }
 
 int runControl(const Options& options) {
-    SessionConfig config;
-    config.seed = options.seed.value_or(1);
-    config.prefsDir = options.prefsDir;
-    config.firstScene = options.scene;
-    Session session(config);
+    Session session(sessionConfigOf(options, 1));
     loadSounds(session.engine(), nullptr);
     std::string error;
     std::unique_ptr<ReplayRecorder> recorder;
-    if (!options.record.empty()) {
-        recorder = ReplayRecorder::open(options.record, replayStartOf(session, options.fixedDt, options.scene), error);
-        if (!recorder) {
-            std::cerr << "spider-swarm: " << error << "\n";
-            return 1;
-        }
+    if (!startRecording(options, session, recorder, error)) {
+        std::cerr << "spider-swarm: " << error << "\n";
+        return 1;
     }
     Control control(session, recorder.get(), options.fixedDt);
     serveControl(control, std::cin, std::cout);

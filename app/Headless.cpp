@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/Bot.h"
+#include "app/Launch.h"
 #include "app/Replay.h"
 #include "app/Session.h"
 
@@ -35,20 +36,14 @@ int runReplay(const Options& options) {
 
 int runHeadless(const Options& options) {
     if (!options.replay.empty()) return runReplay(options);
-    SessionConfig config;
-    config.seed = options.seed.value_or(1);
-    config.prefsDir = options.prefsDir;
-    config.firstScene = options.scene;
+    const SessionConfig config = sessionConfigOf(options, 1);
     Session session(config);
     loadSounds(session.engine(), nullptr);
     Engine& engine = session.engine();
 
     std::string error;
     std::unique_ptr<ReplayRecorder> recorder;
-    if (!options.record.empty()) {
-        recorder = ReplayRecorder::open(options.record, replayStartOf(session, options.fixedDt, options.scene), error);
-        if (!recorder) return fail(error, 1);
-    }
+    if (!startRecording(options, session, recorder, error)) return fail(error, 1);
     std::optional<Bot> bot;
     if (options.bot) bot.emplace(config.seed);
 

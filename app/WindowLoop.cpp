@@ -5,6 +5,7 @@
 #include <random>
 
 #include "app/Actions.h"
+#include "app/Launch.h"
 #include "app/Replay.h"
 #include "app/Session.h"
 #include "app/Startup.h"
@@ -35,11 +36,8 @@ int takeScreenshot(Session& session, Host& host, const Options& options) {
 }  // namespace
 
 int runWindow(const Options& options) {
-    SessionConfig config;
     const bool screenshot = options.mode == Options::Mode::Screenshot;
-    config.seed = options.seed.value_or(screenshot ? 1 : freshSeed());
-    config.prefsDir = options.prefsDir;
-    config.firstScene = options.scene;
+    const SessionConfig config = sessionConfigOf(options, screenshot ? 1 : freshSeed());
     std::string error;
     // A replay brings its own session, started as the recorded one was.
     std::optional<Replay> replay;
@@ -54,12 +52,9 @@ int runWindow(const Options& options) {
     warnIfUnwritable(engine.prefs().file().parent_path());
 
     std::unique_ptr<ReplayRecorder> recorder;
-    if (!options.record.empty()) {
-        recorder = ReplayRecorder::open(options.record, replayStartOf(session, options.fixedDt, options.scene), error);
-        if (!recorder) {
-            std::cerr << "spider-swarm: " << error << "\n";
-            return 1;
-        }
+    if (!startRecording(options, session, recorder, error)) {
+        std::cerr << "spider-swarm: " << error << "\n";
+        return 1;
     }
 
     WindowOptions window;

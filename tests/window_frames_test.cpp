@@ -59,7 +59,7 @@ TEST(WindowFrames, ShowTheSameAsAFreshWindow) {
     loadSounds(session.engine(), nullptr);
     // The video and driver libraries SDL loads and unloads keep some of what they allocate; the
     // leaks of the code under test are checked by the rest of the suite.
-    const IgnoredAllocations windowLibraries;
+    [[maybe_unused]] const IgnoredAllocations windowLibraries;
     for (const bool tinted : {false, true}) {
         {
             auto host = offScreenWindow();
