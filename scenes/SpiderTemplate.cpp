@@ -16,9 +16,7 @@ constexpr int kRadiationOrder = 9;
 constexpr float kColliderRadius = 0.3f;
 // Heavy drag: bumps push spiders apart without sending them sliding.
 constexpr float kLinearDrag = 10;
-constexpr float kFadeWhole = 0.7f;
 constexpr float kStrideSeconds = 0.5f;
-constexpr const char* kFadedParts[] = {"Teeth", "Lens", "Eyelid", "LowerEyelid"};
 
 const Color kAgingSepia{0.95f, 0.8f, 0.5f, 1};
 const Color kOldOlive{0.6f, 0.68f, 0.5f, 1};
@@ -80,7 +78,7 @@ SpriteRenderer& addRenderer(GameObject& o, const char* sprite, int order) {
 
 GameObject& buildSkin(Scene& scene, GameObject& root, const rig::Skin& look) {
     GameObject& skin = scene.create(look.name, &root);
-    addRenderer(skin, look.bodySprite, kBodyOrder).material.setFloat("_Fade", kFadeWhole);
+    addRenderer(skin, look.bodySprite, kBodyOrder).material.setFloat(Spider::kFadeProperty, Spider::kDissolveStart);
     auto& player = skin.add<AnimationPlayer>();
     player.addClip(walkClip(look));
     player.setDefaultClip("walk");
@@ -92,8 +90,8 @@ GameObject& buildSkin(Scene& scene, GameObject& root, const rig::Skin& look) {
         piece.setLocalScale({part.scale, part.scale, 1});
         addRenderer(piece, part.sprite, kBodyOrder + part.order);
     }
-    for (const char* name : kFadedParts)
-        if (GameObject* part = skin.findChild(name)) part->get<SpriteRenderer>()->material.setFloat("_Fade", kFadeWhole);
+    for (const char* name : Spider::kFaceParts)
+        if (GameObject* part = skin.findChild(name)) part->get<SpriteRenderer>()->material.setFloat(Spider::kFadeProperty, Spider::kDissolveStart);
     return skin;
 }
 

@@ -19,13 +19,10 @@ constexpr float kRadiationDelay = 14;
 constexpr float kOldAfterRadiation = 2;
 constexpr float kOldAnimationSpeed = 0.2f;
 constexpr float kInfectedAge = 100;
-constexpr float kDissolveStart = 0.7f;
 constexpr float kDissolveStep = 0.01f;
 constexpr float kSplashSeconds = 0.54f;
 constexpr float kFallSeconds = 2;
 constexpr float kSmokeSeconds = 4;
-constexpr const char* kFadeProperty = "_Fade";
-constexpr const char* kFaceParts[] = {"Teeth", "Lens", "Eyelid", "LowerEyelid"};
 // Skin children whose renderers are tinted together with the skin, in tinting order.
 constexpr std::size_t kTintedChildren[] = {12, 11};
 // ChangeSkin hides only the first eleven skins; the splashed ones past them are final anyway.

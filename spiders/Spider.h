@@ -12,6 +12,11 @@ namespace swarm {
 class Spider : public BehaviourOf<Spider> {
 public:
     static constexpr int kSkinCount = 14;
+    // A skin's dissolve: the material property, its value while whole, and the face parts that
+    // dissolve with the skin, in the order they are written.
+    static constexpr const char* kFadeProperty = "_Fade";
+    static constexpr float kDissolveStart = 0.7f;
+    static constexpr std::array<const char*, 4> kFaceParts = {"Teeth", "Lens", "Eyelid", "LowerEyelid"};
     enum Skin : std::int32_t {
         GreenNormal = 0, GreenAngry = 1, GreenAsleep = 2, GreenShocked = 3,
         VioletNormal = 4, VioletAngry = 5, VioletAsleep = 6, VioletShocked = 7,
