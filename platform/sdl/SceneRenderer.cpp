@@ -296,12 +296,8 @@ void SceneRenderer::drawPanel(FloatRect rect, SDL_Color color, float radius) {
 
 void SceneRenderer::drawUi(Engine& engine, Vec2 viewportSize) {
     Scene& scene = engine.scene();
-    struct Widget {
-        std::uint64_t serial;
-        int layer;  // on one object: the image, then the slider, then the text
-        Component* component;
-    };
-    std::vector<Widget> widgets;
+    std::vector<Widget>& widgets = widgets_;
+    widgets.clear();
     auto collect = [&](const auto& list, int layer) {
         for (Component* c : list)
             if (c->enabled() && c->object().activeInHierarchy() && c->object().template get<RectTransform>())

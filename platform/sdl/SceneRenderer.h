@@ -19,6 +19,7 @@ class Engine;
 class Scene;
 class Camera;
 class Light2D;
+class Component;
 }  // namespace platform
 
 namespace platform::sdl {
@@ -49,6 +50,12 @@ private:
         const Pixmap* rim;    // a dissolving sprite's glowing edge
     };
 
+    struct Widget {
+        std::uint64_t serial;
+        int layer;  // on one object: the image, then the slider, then the text
+        Component* component;
+    };
+
     void collectSprites(Engine& engine, const Camera& camera, Vec2 viewportSize, Vec2 shake);
     void collectParticles(Engine& engine, const Camera& camera, Vec2 viewportSize, Vec2 shake);
     // False where nothing could be drawn.
@@ -63,6 +70,7 @@ private:
     BandWorkers workers_;
     std::vector<WorldDraw> draws_;
     std::vector<SpritePlan> plans_, rimPlans_;
+    std::vector<Widget> widgets_;  // this frame's, kept to spare the allocation
     std::vector<std::uint32_t> canvas_;
     // The clear colour with the lowest picture (the field's background) on it, as last composed:
     // it seldom changes, and copying it in is much cheaper than sampling it again.
