@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/Platform.h"
+#include "scenes/Engine.h"
 
 namespace swarm {
 

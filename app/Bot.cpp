@@ -329,7 +329,7 @@ bool Bot::onScreen(Engine& engine, Vec2 world) const {
 }
 
 bool Bot::underButton(Engine& engine, Vec2 screen) const {
-    return UiInput::buttonAt(engine.scene(), UiInput::screenToCanvas(screen, engine.device().screenSize())) != nullptr;
+    return platform::UiInput::buttonAt(engine.scene(), platform::UiInput::screenToCanvas(screen, engine.device().screenSize())) != nullptr;
 }
 
 float Bot::gaussian() {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/Platform.h"
+#include "scenes/Engine.h"
 
 namespace swarm {
 

@@ -11,8 +11,8 @@
 #include "app/Session.h"
 #include "frontend/PauseMenu.h"
 #include "game/Starter.h"
-#include "powerups/frozenScript.h"
-#include "powerups/injectionScript.h"
+#include "powerups/Freeze.h"
+#include "powerups/Injection.h"
 #include "spiders/Spider.h"
 
 namespace swarm {

@@ -31,7 +31,7 @@
 #include <string>
 
 #include "app/Options.h"
-#include "game/Platform.h"
+#include "scenes/Engine.h"
 
 namespace swarm {
 

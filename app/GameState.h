@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/Platform.h"
+#include "scenes/Engine.h"
 
 namespace swarm {
 

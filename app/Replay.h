@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/Actions.h"
-#include "game/Platform.h"
+#include "scenes/Engine.h"
 
 namespace swarm {
 

@@ -3,7 +3,7 @@
 
 #include "app/Startup.h"
 #include "game/Starter.h"
-#include "scenes/Scenes.h"
+#include "app/Scenes.h"
 #include "scenes/SoundBank.h"
 #include "spiders/Spider.h"
 
@@ -19,7 +19,7 @@ Label* labelOf(const ObjectRef& ref) { return ref ? ref->get<Label>() : nullptr;
 }  // namespace
 
 Session::Session(const SessionConfig& config)
-    : engine_(EngineConfig{config.seed, config.prefsDir, assetDir()}) {
+    : engine_(platform::EngineConfig{config.seed, config.prefsDir, assetDir()}) {
     registerScenes(engine_);
     if (!engine_.loadScene(config.firstScene)) engine_.loadScene(0);
 }
@@ -70,7 +70,7 @@ void loadSounds(Engine& engine, AudioOutput* output) {
     if (lengths.empty() || output) {
         lengths.clear();
         for (std::string_view name : soundNames()) {
-            const synth::Pcm pcm = makeSound(name);
+            const platform::synth::Pcm pcm = makeSound(name);
             lengths.emplace_back(std::string(name), pcm.seconds());
             if (output) output->addClip(std::string(name), pcm.samples, pcm.sampleRate, pcm.channels);
         }

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "game/Platform.h"
+#include "scenes/Engine.h"
 
 namespace swarm {
 

@@ -13,6 +13,10 @@
 
 namespace swarm {
 
+using platform::Host;
+using platform::makeSdlHost;
+using platform::WindowOptions;
+
 namespace {
 std::uint64_t freshSeed() {
     std::random_device device;

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "game/Platform.h"
+#include "scenes/Engine.h"
 
 namespace swarm {
 

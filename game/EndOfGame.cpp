@@ -1,10 +1,14 @@
-// The end of a game: defeat, victory, the revive offer and the revives earned on the way.
+// The end of a game: defeat, victory, the revive offer and the revives earned on the way, the
+// score entered into the table of the best, and the end screen that shows it.
 #include "game/EndOfGame.h"
 
 #include <string>
 
+#include "frontend/HighScoreTable.h"
 #include "frontend/PauseMenu.h"
 #include "game/Starter.h"
+#include "scenes/SceneNames.h"
+#include "scenes/Ui.h"
 
 namespace swarm {
 
@@ -146,5 +150,87 @@ void Starter::destroyLiveSpiders() {
 }
 
 void Starter::showReviveCount() { setText(reviveText, "x" + std::to_string(reviveCounter)); }
+
+// The end of a game enters its score into the stored table and shows how it ranks.
+void Starter::UpdateHighScore() {
+    // The table keeps the whole number the player saw on the display.
+    const std::int32_t gameScore = displayedScore(scoreBoardText ? scoreBoardText->text : std::string{});
+    Label* firstLine = HighScoreMsgObjOne ? HighScoreMsgObjOne->get<Label>() : nullptr;
+    Label* secondLine = HighScoreMsgObjTwo ? HighScoreMsgObjTwo->get<Label>() : nullptr;
+    Prefs& prefs = engine().prefs();
+    ScoreEntry entered = enterScore(HighScore::fromJson(prefs.getString(kHighScoreKey, kEmptyHighScoreText)), gameScore);
+    if (firstLine) firstLine->text = entered.firstLine;
+    if (secondLine) secondLine->text = entered.secondLine;
+    prefs.setString(kHighScoreKey, entered.table.toJson());
+    prefs.save();
+}
+
+
+// ---- In the game scene ----
+
+namespace {
+
+const Color kVictoryTeal{0.35f, 0.9f, 1.0f, 1};
+
+void buildGameOverPanel(Scene& scene, Starter& starter) {
+    GameObject& panel = ui::fullScreenPanel(scene, "GameOverObj", ui::kDimmer);
+    starter.GameOverObj = &panel;
+    // The title stays as built after a defeat; a victory rewrites it.
+    starter.GameOverTextObj = &ui::text(scene, "GameOverTextObj", &panel, {0, 480}, {1000, 160}, "Game Over", 120).object();
+    starter.endTextObj = &ui::text(scene, "endTextObj", &panel, {0, 300}, {1000, 100}, "", 50).object();
+    starter.HighScoreMsgObjOne = &ui::text(scene, "HighScoreMsgObjOne", &panel, {0, 120}, {1000, 90}, "", 60).object();
+    starter.HighScoreMsgObjTwo = &ui::text(scene, "HighScoreMsgObjTwo", &panel, {0, 30}, {1000, 90}, "", 60).object();
+    ui::iconButton(scene, "playAgain", &panel, ui::kCentre, {-170, -260}, 220, "sprites/ui_replay.svg",
+               [&scene] { scene.engine().loadScene(scene.engine().activeSceneIndex()); });
+    // Until there is a main menu, the way out leads to the best scores.
+    ui::iconButton(scene, "menu", &panel, ui::kCentre, {170, -260}, 220, "sprites/ui_home.svg",
+               ui::loadScene(scene, kHighScoreScene));
+    panel.setActive(false);
+}
+
+void buildReviveOffer(Scene& scene, Starter& starter) {
+    GameObject& block = ui::fullScreenPanel(scene, "ReviveBlock", ui::kDimmer);
+    starter.ReviveBlock = &block;
+    GameObject& card = ui::widget(scene, "Card", &block, ui::kCentre, {0, 0}, {900, 760});
+    card.add<Image>().color = ui::kCard;
+    ui::widget(scene, "Icon", &card, ui::kCentre, {0, 230}, {180, 180}).add<Image>().sprite = "sprites/ui_revive.svg";
+    ui::text(scene, "Offer", &card, {0, 30}, {820, 240}, "Watch a short video\nto clear the field\nand keep playing?", 56);
+    // No advert service yet: asking for the video grants the revive at once.
+    ui::textButton(scene, "revive", &card, {-200, -240}, {360, 140}, {0.25f, 0.7f, 0.35f, 1}, "Revive",
+               [] { Starter::adPlayed = true; });
+    const Ref<Starter> owner(&starter);
+    ui::textButton(scene, "declineRevive", &card, {200, -240}, {360, 140}, {0.45f, 0.45f, 0.5f, 1}, "No thanks",
+               [owner] {
+                   if (Starter* s = owner.get()) s->closeRewardedBlock();
+               });
+    block.setActive(false);
+}
+
+void buildReviveIndicator(Scene& scene, Starter& starter) {
+    GameObject& indicator = ui::widget(scene, "revive", nullptr, ui::kTopLeft, {40, -300}, {110, 110});
+    indicator.add<Image>().sprite = "sprites/ui_revive.svg";
+    GameObject& count = ui::widget(scene, "reviveText", &indicator, {1, 0.5f}, {16, 0}, {160, 90});
+    count.get<RectTransform>()->pivot = {0, 0.5f};
+    auto& label = count.add<Label>();
+    label.text = "x0";
+    label.fontSize = 60;
+    label.align = Label::Align::Left;
+    starter.revive = &indicator;
+    starter.reviveText = &count;
+    indicator.setActive(false);
+}
+
+}  // namespace
+
+void buildEndScreen(Scene& scene, Starter& starter) {
+    starter.victoryColor1 = ui::kGold;
+    starter.victoryColor2 = kVictoryTeal;
+    buildReviveIndicator(scene, starter);
+    starter.closeButton = &ui::iconButton(scene, "close", nullptr, ui::kTopLeft, {40, -40}, 120, "sprites/ui_close.svg",
+                                      ui::loadScene(scene, kHighScoreScene));
+    buildGameOverPanel(scene, starter);
+    // Last, so it is drawn over everything else while it holds the game.
+    buildReviveOffer(scene, starter);
+}
 
 }  // namespace swarm

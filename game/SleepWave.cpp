@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "game/Starter.h"
-#include "powerups/frozenScript.h"
+#include "powerups/Freeze.h"
 #include "spiders/Spider.h"
 
 namespace swarm {

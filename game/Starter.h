@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/Platform.h"
+#include "scenes/Engine.h"
 
 namespace swarm {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "game/Platform.h"
+#include "scenes/Engine.h"
 
 namespace swarm {
 

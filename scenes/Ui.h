@@ -1,9 +1,11 @@
 #pragma once
 // Building blocks for the scenes' user interface on the 1080 x 1920 canvas.
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "game/Platform.h"
+#include "scenes/Engine.h"
 
 namespace swarm::ui {
 
@@ -30,5 +32,10 @@ GameObject& iconButton(Scene& scene, const std::string& id, GameObject* parent, 
                        float side, const std::string& sprite, std::function<void()> onClick);
 GameObject& textButton(Scene& scene, const std::string& id, GameObject* parent, Vec2 position, Vec2 size,
                        Color color, const std::string& caption, std::function<void()> onClick);
+
+// A clip for the scenes' animation players.
+std::shared_ptr<const AnimationClip> clip(std::string name, float length, bool loop, std::vector<AnimationTrack> tracks);
+// A button action that loads the scene named `name`.
+std::function<void()> loadScene(Scene& scene, std::string name);
 
 }  // namespace swarm::ui

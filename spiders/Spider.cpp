@@ -1,8 +1,8 @@
 #include "spiders/Spider.h"
 
 #include "game/Starter.h"
-#include "powerups/frozenScript.h"
-#include "powerups/injectionScript.h"
+#include "powerups/Freeze.h"
+#include "powerups/Injection.h"
 #include "spiders/SplitEscape.h"
 
 namespace swarm {

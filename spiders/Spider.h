@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/Platform.h"
+#include "scenes/Engine.h"
 
 namespace swarm {
 

@@ -8,8 +8,8 @@
 
 #include "frontend/PauseMenu.h"
 #include "game/Starter.h"
-#include "powerups/frozenScript.h"
-#include "scenes/Scenes.h"
+#include "powerups/Freeze.h"
+#include "app/Scenes.h"
 #include "spiders/Spider.h"
 #include "tests/TestEngine.h"
 

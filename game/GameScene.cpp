@@ -1,15 +1,16 @@
 #include <memory>
 #include <string>
 
+#include "game/GameScene.h"
+
+#include "frontend/PausePanel.h"
 #include "frontend/ShowWith.h"
+#include "game/EndOfGame.h"
+#include "game/Hand.h"
 #include "game/Starter.h"
 #include "presentation/PowerMeter.h"
-#include "scenes/EndScreen.h"
-#include "scenes/Hand.h"
-#include "scenes/PausePanel.h"
-#include "scenes/Scenes.h"
-#include "scenes/SpiderTemplate.h"
 #include "scenes/Ui.h"
+#include "spiders/SpiderTemplate.h"
 
 namespace swarm {
 

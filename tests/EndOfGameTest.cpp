@@ -10,7 +10,7 @@
 #include "frontend/PauseMenu.h"
 #include "game/EndOfGame.h"
 #include "game/Starter.h"
-#include "scenes/Scenes.h"
+#include "app/Scenes.h"
 #include "tests/TestEngine.h"
 
 namespace swarm {

@@ -1,8 +1,9 @@
-#include "scenes/PausePanel.h"
+#include "frontend/PausePanel.h"
 
 #include <algorithm>
 
 #include "frontend/PauseMenu.h"
+#include "scenes/SceneNames.h"
 #include "scenes/Ui.h"
 
 namespace swarm {
@@ -10,7 +11,6 @@ namespace swarm {
 namespace {
 
 constexpr float kVolumeStep = 0.1f;
-const char* const kLeaveTo = "highscores";
 
 Ref<Label> captionOf(GameObject& button) { return Ref<Label>(button.child(0)->get<Label>()); }
 
@@ -44,7 +44,7 @@ GameObject& buildLeaveQuestion(Scene& scene) {
     card.add<Image>().color = ui::kCard;
     ui::text(scene, "LeaveText", &card, {0, 120}, {800, 140}, "Leave this game?", 72);
     ui::textButton(scene, "leaveYes", &card, {-190, -110}, {320, 130}, ui::kButton, "Leave",
-                   [&scene] { scene.engine().loadScene(kLeaveTo); });
+                   ui::loadScene(scene, kHighScoreScene));
     ui::textButton(scene, "leaveNo", &card, {190, -110}, {320, 130}, ui::kGreen, "Stay",
                    [&exit] { exit.setActive(false); });
     exit.setActive(false);

@@ -1,9 +1,9 @@
-#include "scenes/SpiderTemplate.h"
+#include "spiders/SpiderTemplate.h"
 
 #include <memory>
 #include <string>
 
-#include "scenes/spider_rig.h"
+#include "spiders/SpiderRig.h"
 #include "spiders/Spider.h"
 
 namespace swarm {

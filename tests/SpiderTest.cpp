@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "game/Starter.h"
-#include "powerups/frozenScript.h"
-#include "powerups/injectionScript.h"
-#include "scenes/SpiderTemplate.h"
+#include "powerups/Freeze.h"
+#include "powerups/Injection.h"
+#include "spiders/SpiderTemplate.h"
 #include "spiders/Spider.h"
 #include "spiders/SplitEscape.h"
 #include "tests/TestEngine.h"

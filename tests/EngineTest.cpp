@@ -1,12 +1,13 @@
 // The engine's rules that every behaviour relies on.
 #include <gtest/gtest.h>
 
-#include "game/Platform.h"
+#include "scenes/Engine.h"
 #include "tests/TestEngine.h"
 
 namespace swarm {
 namespace {
 
+using platform::Audio;
 using test::TestEngine;
 
 // Records what the engine calls, in order.

@@ -9,7 +9,7 @@
 
 #include "frontend/HighScoreTable.h"
 #include "frontend/TopScore.h"
-#include "scenes/EndScreen.h"
+#include "frontend/HighScoreScreen.h"
 #include "tests/TestEngine.h"
 
 namespace swarm {
@@ -98,7 +98,7 @@ struct HighScoreScreen : ::testing::Test {
     std::unique_ptr<test::TestEngine> show(const char* stored) {
         auto t = std::make_unique<test::TestEngine>(7, prefsDir);
         if (stored) t->engine.prefs().setString(kHighScoreKey, stored);
-        t->engine.addScene("highscores", buildHighScoreScene);
+        t->engine.addScene("highscores", [](Scene& scene) { buildHighScoreScene(scene, "game"); });
         t->engine.loadScene("highscores");
         t->frames(2);
         return t;

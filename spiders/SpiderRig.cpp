@@ -1,4 +1,4 @@
-#include "scenes/spider_rig.h"
+#include "spiders/SpiderRig.h"
 
 namespace swarm::rig {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "game/Platform.h"
+#include "scenes/Engine.h"
 
 namespace swarm {
 
@@ -11,5 +11,8 @@ public:
 
     void button_touch();
 };
+
+// Gives `button` the press animation: its "PlayButton" clip plays as the button's action runs.
+void animatePresses(GameObject& button);
 
 }  // namespace swarm

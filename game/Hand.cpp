@@ -1,10 +1,12 @@
-#include "scenes/Hand.h"
+#include "game/Hand.h"
 
-#include <memory>
+#include "scenes/Ui.h"
 
 namespace swarm {
 
 namespace {
+
+using ui::clip;
 
 // The fingertip sits this far above the picture's centre.
 constexpr float kFingertip = 0.64f;
@@ -12,10 +14,6 @@ constexpr float kRest = -kFingertip - 0.25f;  // hovering just off the spot
 constexpr float kPressed = -kFingertip;
 
 using Keys = std::vector<Keyframe>;
-
-std::shared_ptr<const AnimationClip> clip(std::string name, float length, bool loop, std::vector<AnimationTrack> tracks) {
-    return std::make_shared<const AnimationClip>(AnimationClip{std::move(name), length, loop, std::move(tracks)});
-}
 
 AnimationTrack picture(AnimatedProperty p, Keys keys) { return {"Picture", p, std::move(keys)}; }
 AnimationTrack ring(AnimatedProperty p, Keys keys) { return {"Ring", p, std::move(keys)}; }
