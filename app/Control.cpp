@@ -9,10 +9,8 @@
 #include "app/Launch.h"
 #include "app/Replay.h"
 #include "app/Session.h"
-#include "frontend/PauseMenu.h"
+#include "app/GameState.h"
 #include "game/Starter.h"
-#include "powerups/Freeze.h"
-#include "powerups/Injection.h"
 #include "spiders/Spider.h"
 
 namespace swarm {
@@ -78,46 +76,6 @@ std::optional<double> number(const Json& command, const char* key, bool required
     return v->get<double>();
 }
 
-// What is not in the scene shows as null, and its active flag as false, so every reply has
-// the same fields.
-Json sliderState(const Slider* s) {
-    if (!s) return nullptr;
-    return {{"value", s->value()}, {"max", s->maxValue}, {"active", s->object().activeInHierarchy()}};
-}
-
-Json labelState(const ObjectRef* ref) {
-    if (!ref || !*ref) return nullptr;
-    const Label* label = (*ref)->get<Label>();
-    return {{"text", label ? Json(label->text) : Json(nullptr)}, {"active", (*ref)->activeInHierarchy()}};
-}
-
-bool shown(const ObjectRef* ref) { return ref && *ref && (*ref)->activeInHierarchy(); }
-
-using StarterObject = ObjectRef Starter::*;
-constexpr std::pair<const char*, StarterObject> kLabels[] = {
-    {"bonus", &Starter::bonus},
-    {"scoreBoardObj", &Starter::scoreBoardObj},
-    {"GameOverTextObj", &Starter::GameOverTextObj},
-    {"endTextObj", &Starter::endTextObj},
-    {"HighScoreMsgObjOne", &Starter::HighScoreMsgObjOne},
-    {"HighScoreMsgObjTwo", &Starter::HighScoreMsgObjTwo},
-    {"reviveText", &Starter::reviveText},
-    {"TutText", &Starter::TutText},
-};
-constexpr std::pair<const char*, StarterObject> kObjects[] = {
-    {"GameOverObj", &Starter::GameOverObj}, {"ReviveBlock", &Starter::ReviveBlock},
-    {"closeButton", &Starter::closeButton}, {"revive", &Starter::revive},
-    {"dragPiece", &Starter::dragPiece},     {"bubble", &Starter::bubble},
-    {"smoke", &Starter::smoke},             {"dark", &Starter::dark},
-    {"frozen", &Starter::frozen},           {"injection", &Starter::injection},
-    {"vibrate", &Starter::vibrate},         {"pill", &Starter::pill},
-    {"hand", &Starter::hand},
-};
-
-const ObjectRef* boundIn(const Starter* starter, StarterObject member) {
-    return starter ? &(starter->*member) : nullptr;
-}
-
 Json color(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
 
 Json lightState(Engine& engine) {
@@ -147,22 +105,7 @@ Json spiderState(Engine& engine, GameObject& object, const Spider& s) {
         out["screenX"] = screen.x;
         out["screenY"] = screen.y;
     }
-    out["isSleep"] = s.isSleep;
-    out["isSleepOffset"] = s.isSleepOffset;
-    out["isAngry"] = s.isAngry;
-    out["isPhaseTwo"] = s.isPhaseTwo;
-    out["isInfected"] = s.isInfected;
-    out["tooOld"] = s.tooOld;
-    out["isSmoked"] = s.isSmoked;
-    out["takenPill"] = s.takenPill;
-    out["IsDestroy"] = s.IsDestroy;
-    out["IsBeamHit"] = s.IsBeamHit;
-    out["touched"] = s.touched;
-    out["bladeTouched"] = s.bladeTouched;
-    out["isVibrating"] = s.isVibrating;
-    out["timer"] = s.timer;
-    out["speed"] = s.speed;
-    out["oldSkinIndex"] = s.skinIndex();
+    out.update(inspect(s));
     return out;
 }
 
@@ -318,25 +261,13 @@ Json Control::state() {
     out["timeScale"] = engine.time().timeScale;
     out["scene"] = engine.hasScene() ? Json(engine.scene().name()) : Json(nullptr);
     out["result"] = session_.result();
-    out["score"] = Starter::score;
-    out["spiderCounter"] = Starter::spiderCounter;
-    out["inRow"] = Starter::inRow;
-    out["adPlayed"] = Starter::adPlayed;
-    out["handActive"] = Starter::handActive;
-    out["GameIsPaused"] = PauseMenu::GameIsPaused;
-    out["frozenActive"] = frozenScript::frozenActive;
-    out["cure"] = injectionScript::cure;
-    out["bubblePopped"] = false;  // no bubble behaviour yet
+    out.update(platform::SharedStatics::all().values(platform::SharedStatics::Role::State));
     out["light"] = lightState(engine);
     out["music"] = musicPlaying(engine);
+    // Outside the game a controller with nothing bound reports the same fields, null or off.
+    static const Starter unbound;
     const Starter* starter = session_.starter();
-    out["gameOver"] = starter && starter->gameOver();
-    out["beamFiring"] = starter && starter->beamFiring();
-    out["revives"] = starter ? starter->revives() : 0;
-    out["LoaderBar"] = sliderState(starter ? starter->LoaderBar.get() : nullptr);
-    out["bladeBar"] = sliderState(starter ? starter->bladeBar.get() : nullptr);
-    for (const auto& [name, member] : kLabels) out["labels"][name] = labelState(boundIn(starter, member));
-    for (const auto& [name, member] : kObjects) out["objects"][name] = shown(boundIn(starter, member));
+    out.update(inspect(starter ? *starter : unbound));
     Json spiders = Json::array();
     if (engine.hasScene())
         for (GameObject* o : engine.scene().findWithTag("spider"))

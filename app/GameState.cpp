@@ -4,11 +4,8 @@
 #include <bit>
 #include <cstdio>
 #include <variant>
+#include <vector>
 
-#include "frontend/PauseMenu.h"
-#include "game/Starter.h"
-#include "powerups/Freeze.h"
-#include "powerups/Injection.h"
 #include "spiders/Spider.h"
 
 namespace swarm {
@@ -28,42 +25,52 @@ private:
     std::uint64_t hash_ = 0xcbf29ce484222325ULL;
 };
 
-std::uint32_t spiderFlags(const Spider& s) {
-    const bool flags[] = {s.isSleep,   s.isSleepOffset, s.isAngry,  s.isPhaseTwo,   s.IsDestroy,
-                          s.IsBeamHit, s.isVibrating,   s.isSmoked, s.takenPill,    s.tooOld,
-                          s.isInfected, s.isSplitting,  s.touched,  s.bladeTouched, s.startedDestroying};
-    std::uint32_t bits = 0;
-    for (bool f : flags) bits = (bits << 1) | (f ? 1u : 0u);
-    return bits;
+// Numbers go into the hash as they come; flags are packed, 32 to a word, after them.
+class InspectHash {
+public:
+    explicit InspectHash(Fnv1a& hash) : hash_(hash) {}
+    ~InspectHash() {
+        for (std::uint32_t word : flagWords_) hash_.add(word);
+    }
+    InspectHash(const InspectHash&) = delete;
+    InspectHash& operator=(const InspectHash&) = delete;
+
+    void operator()(const char*, bool flag) {
+        if (flagCount_++ % 32 == 0) flagWords_.push_back(0);
+        flagWords_.back() = (flagWords_.back() << 1) | (flag ? 1u : 0u);
+    }
+    template <class T>
+    void operator()(const char*, const T& number) {
+        hash_.add(number);
+    }
+
+private:
+    Fnv1a& hash_;
+    std::vector<std::uint32_t> flagWords_;
+    std::size_t flagCount_ = 0;
+};
+
+void hashStatic(Fnv1a& h, const platform::SharedStatics::Entry& entry) {
+    std::visit([&](auto* field) { h.add(*field); }, entry.field);
 }
 
-using StaticField = std::variant<float*, std::int32_t*, bool*>;
-struct NamedStatic {
-    const char* name;
-    StaticField field;
-};
-
-constexpr NamedStatic kStatics[] = {
-    {"gameoverLimit", &Starter::gameoverLimit}, {"victoryScore", &Starter::victoryScore},
-    {"spiderCounter", &Starter::spiderCounter}, {"score", &Starter::score},
-    {"inRow", &Starter::inRow},                 {"handActive", &Starter::handActive},
-    {"adPlayed", &Starter::adPlayed},           {"GameIsPaused", &PauseMenu::GameIsPaused},
-    {"frozenActive", &frozenScript::frozenActive}, {"cure", &injectionScript::cure},
-};
-
-// Taken before main, while every static still holds its initial value.
-const Json kStartingStatics = sharedStatics();
+// The first format covered these three, in this order.
+constexpr const char* kScoreAndSpidersStatics[] = {"score", "spiderCounter", "inRow"};
 
 }  // namespace
 
-std::uint64_t stateHash(Engine& engine) {
+std::uint64_t stateHash(Engine& engine, HashFormat format) {
     Fnv1a h;
     h.add(engine.time().frameCount);
     h.add(engine.time().time);
     h.add(engine.time().timeScale);
-    h.add(Starter::score);
-    h.add(Starter::spiderCounter);
-    h.add(Starter::inRow);
+    const auto& statics = platform::SharedStatics::all();
+    if (format == HashFormat::ScoreAndSpiders) {
+        for (const char* key : kScoreAndSpidersStatics)
+            if (const auto* entry = statics.find(key)) hashStatic(h, *entry);
+    } else {
+        for (const auto& entry : statics.entries()) hashStatic(h, entry);
+    }
     if (!engine.hasScene()) return h.value();
     h.add(engine.activeSceneIndex());
     for (GameObject* o : engine.scene().findWithTag("spider")) {
@@ -73,10 +80,7 @@ std::uint64_t stateHash(Engine& engine) {
         h.add(o->serial());
         h.add(p.x);
         h.add(p.y);
-        h.add(s->skinIndex());
-        h.add(s->timer);
-        h.add(s->speed);
-        h.add(spiderFlags(*s));
+        Spider::inspectedFields(*s, InspectHash(h));
     }
     return h.value();
 }
@@ -87,53 +91,24 @@ std::string hashText(std::uint64_t hash) {
     return text;
 }
 
-Json sharedStatics() {
-    Json out = Json::object();
-    for (const NamedStatic& s : kStatics) std::visit([&](auto* field) { out[s.name] = *field; }, s.field);
-    return out;
+void InspectJson::operator()(const char* name, const Ref<Slider>& slider) {
+    const Slider* s = slider.get();
+    out_[name] = s ? Json{{"value", s->value()}, {"max", s->maxValue}, {"active", s->object().activeInHierarchy()}}
+                   : Json(nullptr);
 }
 
-namespace {
-// Checks every value and, with `assign`, sets the statics it names.
-bool applyStatics(const Json& values, std::string& error, bool assign) {
-    if (!values.is_object()) {
-        error = "the statics must be a JSON object";
-        return false;
+void InspectJson::label(const char* name, const ObjectRef& holder) {
+    if (!holder) {
+        out_["labels"][name] = nullptr;
+        return;
     }
-    for (const auto& [name, value] : values.items()) {
-        const NamedStatic* known = nullptr;
-        for (const NamedStatic& s : kStatics)
-            if (name == s.name) known = &s;
-        if (!known) {
-            error = "unknown static \"" + name + "\"";
-            return false;
-        }
-        const bool fits = std::visit(
-            [&](auto* field) {
-                using T = std::remove_pointer_t<decltype(field)>;
-                const bool typed = std::is_same_v<T, bool>       ? value.is_boolean()
-                                   : std::is_integral_v<T>       ? value.is_number_integer()
-                                                                 : value.is_number();
-                if (typed && assign) *field = value.get<T>();
-                return typed;
-            },
-            known->field);
-        if (!fits) {
-            error = "static \"" + name + "\" has the wrong type";
-            return false;
-        }
-    }
-    return true;
-}
-}  // namespace
-
-bool checkSharedStatics(const Json& values, std::string& error) { return applyStatics(values, error, false); }
-
-void restoreSharedStatics(const Json& values) {
-    std::string unused;
-    applyStatics(values, unused, true);
+    const Label* label = holder->get<Label>();
+    out_["labels"][name] = {{"text", label ? Json(label->text) : Json(nullptr)},
+                            {"active", holder->activeInHierarchy()}};
 }
 
-const Json& startingStatics() { return kStartingStatics; }
+void InspectJson::shown(const char* name, const ObjectRef& object) {
+    out_["objects"][name] = object && object->activeInHierarchy();
+}
 
 }  // namespace swarm

@@ -1,26 +1,55 @@
 #pragma once
-// What replays, tools and tests compare: a hash of the game's state and the statics that
-// outlive scenes and sessions.
+// What replays, the automation interface and tests compare and report: a hash of the game's
+// state, and the fields each behaviour lists for inspection as JSON.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
+#include "platform/SharedStatics.h"
 #include "scenes/Engine.h"
 
 namespace swarm {
 
-// A hash of the frame count, the game clock, the score, the live count and every spider's
-// serial, position, skin, timer and flags. Two runs that agree on it agree on the game.
-std::uint64_t stateHash(Engine& engine);
+// What a state hash covers. Recordings name the format their checks were made in, so a
+// recording keeps replaying when later formats cover more.
+enum class HashFormat : int {
+    // The clock, the score, the live count and the streak, the scene, and every spider.
+    ScoreAndSpiders = 1,
+    // The same with every shared static in place of the three.
+    AllStatics = 2,
+};
+inline constexpr HashFormat kCurrentHashFormat = HashFormat::AllStatics;
+
+// A hash of the frame count, the game clock and time scale, the shared statics, and every
+// spider's serial, position and inspected fields. Two runs that agree on it agree on the game.
+std::uint64_t stateHash(Engine& engine, HashFormat format = kCurrentHashFormat);
 std::string hashText(std::uint64_t hash);
 
-// The game's statics (score, limits, streak, shared flags). They keep their values for the
-// whole process, so a second game in the same process starts from whatever the first left.
-Json sharedStatics();
-// Whether `values` names only statics there are, each with a value of its type.
-bool checkSharedStatics(const Json& values, std::string& error);
-// Sets the statics named in `values`, which checkSharedStatics has accepted.
-void restoreSharedStatics(const Json& values);
-// The values the statics had when the program started.
-const Json& startingStatics();
+// A behaviour's inspected fields as JSON: values as they are, a slider as its value, maximum and
+// active flag, and the objects it names under "labels" ({text, active}) and "objects" (active).
+// What is not bound shows as null, and its active flag as false.
+class InspectJson {
+public:
+    explicit InspectJson(Json& out) : out_(out) {}
+
+    template <class T>
+    void operator()(const char* name, const T& value) {
+        static_assert(std::is_arithmetic_v<T>, "an inspected field is a number or a flag");
+        out_[name] = value;
+    }
+    void operator()(const char* name, const Ref<Slider>& slider);
+    void label(const char* name, const ObjectRef& holder);
+    void shown(const char* name, const ObjectRef& object);
+
+private:
+    Json& out_;
+};
+
+template <class B>
+Json inspect(const B& behaviour) {
+    Json out = Json::object();
+    B::inspectedFields(behaviour, InspectJson(out));
+    return out;
+}
 
 }  // namespace swarm

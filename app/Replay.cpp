@@ -212,8 +212,18 @@ std::optional<Replay> readReplay(const std::filesystem::path& file, std::string&
             auto statics = fields.object("statics");
             if (!seed || !dt || !scene || !screen || !prefs || !statics) return fail(fields.problem());
             if (!(*dt > 0)) return fail("\"dt\" must be above 0");
-            if (std::string why; !checkSharedStatics(*statics, why)) return fail(why);
-            replay.start = {*seed, *dt, *scene, *screen, *prefs, *statics};
+            if (std::string why; !platform::SharedStatics::all().check(*statics, why)) return fail(why);
+            // Recordings made before the hash named its format were checked with the first one.
+            HashFormat format = HashFormat::ScoreAndSpiders;
+            if (line.contains("hash")) {
+                auto number = fields.count("hash");
+                if (!number) return fail(fields.problem());
+                if (*number < 1 || *number > static_cast<std::uint64_t>(kCurrentHashFormat))
+                    return fail("state hash format " + std::to_string(*number) + ", but this game knows formats 1 to " +
+                                std::to_string(static_cast<int>(kCurrentHashFormat)));
+                format = static_cast<HashFormat>(*number);
+            }
+            replay.start = {*seed, *dt, *scene, *screen, *prefs, *statics, format};
             continue;
         }
         if (line.contains("end")) {
@@ -271,7 +281,7 @@ ReplayStart replayStartOf(Session& session, float dt, const std::string& scene) 
     start.scene = scene;
     start.screen = session.engine().device().screenSize();
     start.prefs = session.engine().prefs().all();
-    start.statics = sharedStatics();
+    start.statics = platform::SharedStatics::all().values();
     return start;
 }
 
@@ -295,6 +305,7 @@ std::unique_ptr<ReplayRecorder> ReplayRecorder::open(const std::filesystem::path
     line["screen"] = {start.screen.x, start.screen.y};
     line["prefs"] = start.prefs;
     line["statics"] = start.statics;
+    line["hash"] = static_cast<int>(start.hashFormat);
     recorder->write(line);
     return recorder;
 }
@@ -356,7 +367,7 @@ std::filesystem::path scratchPrefsDir(const Json& prefs) {
 
 ReplayRun::ReplayRun(const Replay& replay)
     : replay_(replay), prefsDir_(scratchPrefsDir(replay.start.prefs)), screen_(replay.start.screen) {
-    restoreSharedStatics(replay.start.statics);
+    platform::SharedStatics::all().restore(replay.start.statics);
     SessionConfig config;
     config.seed = replay.start.seed;
     config.prefsDir = prefsDir_;
@@ -392,14 +403,14 @@ void ReplayRun::step() {
     const auto& checks = replay_.checks;
     while (nextCheck_ < checks.size() && checks[nextCheck_].frame < frame) ++nextCheck_;
     if (!divergedAt_ && nextCheck_ < checks.size() && checks[nextCheck_].frame == frame &&
-        stateHash(engine) != checks[nextCheck_].hash)
+        stateHash(engine, replay_.start.hashFormat) != checks[nextCheck_].hash)
         divergedAt_ = frame;
 }
 
 ReplayOutcome ReplayRun::outcome() {
     ReplayOutcome outcome;
     outcome.summary = session_->summary();
-    outcome.endHash = stateHash(session_->engine());
+    outcome.endHash = stateHash(session_->engine(), replay_.start.hashFormat);
     if (divergedAt_)
         outcome.mismatch = "the game went another way than recorded by frame " + std::to_string(*divergedAt_);
     else if (!done())

@@ -2,13 +2,14 @@
 // Replays: a run's seed, steps and every input as JSON lines, and playing them back.
 //
 // The first line starts the run: {"replay":"spider-swarm","version":1,"seed":..,"dt":..,
-// "scene":..,"screen":[W,H],"prefs":{..},"statics":{..}}. Then, in the order they happened,
-// the inputs, each with the frame it was fed before: {"frame":N,"finger":"down"|"move"|"up"|
-// "cancel","id":I,"x":X,"y":Y} (screen pixels), {"frame":N,"load":SCENE[,"seed":S]},
-// {"frame":N,"press":BUTTON}, {"frame":N,"screen":[W,H]} when the viewport changes size, and
-// {"frame":N,"dt":D} for a frame whose step differs from the run's. Every so often a check
-// {"check":N,"hash":H} holds the state hash after frame N. The last line ends the run:
-// {"end":true,"frames":N,"hash":H,"summary":{..}}.
+// "scene":..,"screen":[W,H],"prefs":{..},"statics":{..},"hash":F}, F being the format of the
+// state hashes in its checks (HashFormat; a first line without it means format 1). Then, in
+// the order they happened, the inputs, each with the frame it was fed before:
+// {"frame":N,"finger":"down"|"move"|"up"|"cancel","id":I,"x":X,"y":Y} (screen pixels),
+// {"frame":N,"load":SCENE[,"seed":S]}, {"frame":N,"press":BUTTON}, {"frame":N,"screen":[W,H]}
+// when the viewport changes size, and {"frame":N,"dt":D} for a frame whose step differs from
+// the run's. Every so often a check {"check":N,"hash":H} holds the state hash after frame N.
+// The last line ends the run: {"end":true,"frames":N,"hash":H,"summary":{..}}.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/Actions.h"
+#include "app/GameState.h"
 #include "scenes/Engine.h"
 
 namespace swarm {
@@ -34,6 +36,8 @@ struct ReplayStart {
     Vec2 screen{1080, 1920};
     Json prefs = Json::object();
     Json statics = Json::object();
+    // Recordings write the current format; one that names none was checked with the first.
+    HashFormat hashFormat = kCurrentHashFormat;
 };
 
 struct Replay {

@@ -19,7 +19,7 @@ std::filesystem::path scratchDir(const std::string& name) {
 
 namespace {
 SessionConfig heldConfig(const std::filesystem::path& prefs) {
-    restoreSharedStatics(startingStatics());
+    platform::SharedStatics::all().resetToStart();
     Starter::gameoverLimit = 1e9f;
     SessionConfig c;
     c.seed = 42;

@@ -140,7 +140,7 @@ void BM_BotGameSimulationRate(benchmark::State& state) {
     double wall = 0;
     for (auto _ : state) {
         const auto prefs = scratchDir("bot");
-        restoreSharedStatics(startingStatics());
+        platform::SharedStatics::all().resetToStart();
         SessionConfig config;
         config.seed = 5;
         config.prefsDir = prefs;

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "platform/SharedStatics.h"
 #include "scenes/Engine.h"
 
 namespace swarm {
@@ -25,6 +26,7 @@ public:
     void onFrame() override;
     void pauseGame();
 };
+SWARM_SHARED_STATIC(PauseMenu, GameIsPaused);
 
 // Shows the pause panel while the player has paused (not while the revive offer holds the game).
 class PauseOverlay : public BehaviourOf<PauseOverlay> {

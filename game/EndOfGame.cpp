@@ -220,9 +220,21 @@ void buildReviveIndicator(Scene& scene, Starter& starter) {
     indicator.setActive(false);
 }
 
+ParticleEmitter& sideEmitter(Scene& scene, const std::string& name, Vec3 position) {
+    GameObject& o = scene.create(name);
+    o.setPosition(position);
+    auto& emitter = o.add<ParticleEmitter>();
+    emitter.playOnCreate = false;
+    return emitter;
+}
+
 }  // namespace
 
-void buildEndScreen(Scene& scene, Starter& starter) {
+void bindEndOfGame(Scene& scene, Starter& starter) {
+    starter.gameoverClip = {"gameover"};
+    // The victory's celebration, from the bottom corners; the power-ups' clouds use them too.
+    starter.LeftSmoke = &sideEmitter(scene, "LeftSmoke", {-3.2f, -5.8f, 0});
+    starter.RightSmoke = &sideEmitter(scene, "RightSmoke", {3.2f, -5.8f, 0});
     starter.victoryColor1 = ui::kGold;
     starter.victoryColor2 = kVictoryTeal;
     buildReviveIndicator(scene, starter);

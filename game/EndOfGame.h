@@ -10,8 +10,8 @@ class Starter;
 // The end-screen message of a lost game, chosen by its score.
 std::string_view defeatMessage(float score);
 
-// The end screen, the revive indicator and offer, and the close button of the game scene,
-// bound to the game's controller.
-void buildEndScreen(Scene& scene, Starter& starter);
+// The end screen with the victory's celebration, the revive indicator and offer, and the close
+// button of the game scene.
+void bindEndOfGame(Scene& scene, Starter& starter);
 
 }  // namespace swarm

@@ -1,9 +1,11 @@
+// The game's controller: its start, the order of its frame, the live count and the score clock.
 #include "game/Starter.h"
 
 #include <cmath>
 #include <string>
 
 #include "frontend/PauseMenu.h"
+#include "scenes/Ui.h"
 #include "spiders/Spider.h"
 
 namespace swarm {
@@ -30,23 +32,23 @@ void Starter::onCreate() {
 }
 
 void Starter::onFrame() {
-    keepCloseButton();             // 1
-    resumeAfterRevive();           // 2
-    if (holdWhilePaused()) return; // 3
-    // 4: first-play hints (the completion check and the "Slide" hint).
-    countLiveSpiders();            // 5
-    rewardStreak();                // 6
-    updateDangerMargin();          // 7
-    updateDangerMusic();           // 8
-    if (isGameOver) return;        // 9
-    runScoreClock();               // 10
-    // 11: power-up delivery.
-    runSpawnTimer();               // 12
-    grantRevives();                // 13
-    checkVictory();                // 14
-    handleTouches();               // 15
-    // 16: beam charge, with the "Touch 'n' Hold" hint.
-    // 17: touch release.
+    keepCloseButton();
+    resumeAfterRevive();
+    if (holdWhilePaused()) return;
+    showFirstPlayHints();
+    countLiveSpiders();
+    rewardStreak();
+    updateDangerMargin();
+    updateDangerMusic();
+    if (isGameOver) return;
+    runScoreClock();
+    deliverPowerUps();
+    runSpawnTimer();
+    grantRevives();
+    checkVictory();
+    handleTouches();
+    chargeBeam();
+    releaseBeam();
 }
 
 bool Starter::holdWhilePaused() {
@@ -66,27 +68,6 @@ void Starter::countLiveSpiders() {
     engine().audio().setPaused(false);
 }
 
-void Starter::updateDangerMargin() {
-    if (score > 540 && remainingSpidersCount == 10) remainingSpidersCount = 20;
-    if (score <= 540 && remainingSpidersCount == 20) remainingSpidersCount = 10;
-}
-
-void Starter::updateDangerMusic() {
-    AudioSource* music = backGround.get();
-    if (!music) return;
-    const float dangerAbove = gameoverLimit - remainingSpidersCount;
-    if (spiderCounter <= dangerAbove && music->clip == dangerBgmClip) switchMusic(bgmClip);
-    else if (spiderCounter > dangerAbove && music->clip == bgmClip) switchMusic(dangerBgmClip);
-}
-
-void Starter::switchMusic(const AudioClip& clip) {
-    AudioSource* music = backGround.get();
-    if (!music) return;
-    if (music->isPlaying()) music->stop();
-    music->clip = clip;
-    music->play();
-}
-
 void Starter::runScoreClock() {
     score += time().deltaTime;
     // nearbyint keeps the default rounding mode: a half goes to the even neighbour.
@@ -96,6 +77,15 @@ void Starter::runScoreClock() {
 
 void Starter::playClip(const AudioClip& clip) {
     if (AudioSource* effects = audioSource.get()) effects->playOneShot(clip);
+}
+
+// ---- In the game scene ----
+
+void bindController(Scene& scene, Starter& starter) {
+    GameObject& scoreBoard = ui::widget(scene, "scoreBoardObj", nullptr, ui::kTop, {0, -40}, {700, 150});
+    ui::label(scoreBoard, "0", 120);
+    starter.scoreBoardObj = &scoreBoard;
+    starter.audioSource = &scene.create("audioSource").add<AudioSource>();
 }
 
 }  // namespace swarm

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/SharedStatics.h"
 #include "scenes/Engine.h"
 
 namespace swarm {
@@ -96,13 +97,29 @@ public:
         v("ReviveBlock", s.ReviveBlock); v("closeButton", s.closeButton); v("hand", s.hand);
     }
 
+    // What the automation interface reports of the game besides the statics.
+    template <class Self, class Inspect>
+    static void inspectedFields(Self& s, Inspect&& v) {
+        v("gameOver", s.isGameOver); v("beamFiring", s.isBeamReleased); v("revives", s.reviveCounter);
+        v("LoaderBar", s.LoaderBar); v("bladeBar", s.bladeBar);
+        v.label("bonus", s.bonus); v.label("scoreBoardObj", s.scoreBoardObj);
+        v.label("GameOverTextObj", s.GameOverTextObj); v.label("endTextObj", s.endTextObj);
+        v.label("HighScoreMsgObjOne", s.HighScoreMsgObjOne); v.label("HighScoreMsgObjTwo", s.HighScoreMsgObjTwo);
+        v.label("reviveText", s.reviveText); v.label("TutText", s.TutText);
+        v.shown("GameOverObj", s.GameOverObj); v.shown("ReviveBlock", s.ReviveBlock);
+        v.shown("closeButton", s.closeButton); v.shown("revive", s.revive); v.shown("dragPiece", s.dragPiece);
+        v.shown("bubble", s.bubble); v.shown("smoke", s.smoke); v.shown("dark", s.dark);
+        v.shown("frozen", s.frozen); v.shown("injection", s.injection); v.shown("vibrate", s.vibrate);
+        v.shown("pill", s.pill); v.shown("hand", s.hand);
+    }
+
     void onCreate() override;
     void onFrame() override;
 
     // Declines the revive offer (bound to its close button).
     void closeRewardedBlock();
 
-    // Read-only views of private state, for tools and tests.
+    // Read-only views of private state, for the automation interface and tests.
     bool gameOver() const { return isGameOver; }
     bool beamFiring() const { return isBeamReleased; }
     std::int32_t revives() const { return reviveCounter; }
@@ -112,41 +129,62 @@ public:
     float spawnClock() const { return timeCounter; }  // 0 right after a spawn tick
 
 private:
-    // Frame-hook steps, in the order the frame hook runs them.
-    void keepCloseButton();            // 1
-    void resumeAfterRevive();          // 2
-    bool holdWhilePaused();            // 3
-    void countLiveSpiders();           // 5
-    void rewardStreak();               // 6
-    void updateDangerMargin();         // 7
-    void updateDangerMusic();          // 8
-    void runScoreClock();              // 10
-    void runSpawnTimer();              // 12
-    void grantRevives();               // 13
-    void checkVictory();               // 14
-    void handleTouches();              // 15
+    // The frame's steps, in the order onFrame runs them, by the file that holds each.
+    // EndOfGame.cpp
+    void keepCloseButton();
+    void resumeAfterRevive();
+    // Starter.cpp
+    bool holdWhilePaused();
+    // Tutorial.cpp
+    void showFirstPlayHints();
+    // Starter.cpp
+    void countLiveSpiders();
+    // TouchKills.cpp
+    void rewardStreak();
+    // Music.cpp
+    void updateDangerMargin();
+    void updateDangerMusic();
+    // Starter.cpp
+    void runScoreClock();
+    // PowerUpDelivery.cpp
+    void deliverPowerUps();
+    // Spawning.cpp
+    void runSpawnTimer();
+    // EndOfGame.cpp
+    void grantRevives();
+    void checkVictory();
+    // TouchKills.cpp
+    void handleTouches();
+    // Beam.cpp
+    void chargeBeam();
+    void releaseBeam();
 
+    // What those steps share within their files.
+    // Music.cpp
     void switchMusic(const AudioClip& clip);
+    // Spawning.cpp
     float spawnThreshold() const;
+    bool GenerateSpider();
+    Routine generateSpiders(std::int32_t count);
+    // SleepWave.cpp
+    void Sleep();
+    // EndOfGame.cpp
     void decideEndOfGame();
     void defeat();
+    void destroyLiveSpiders();
+    void showReviveCount();
+    void UpdateHighScore();
+    // TouchKills.cpp
     void handleTouch(const Touch& touch);
     float beamCharge() const;
     void kill(Spider& target);
     void split(Spider& target, const RayHit& hit);
     void showBonus(const std::string& text);
     void setBladeEdge(bool enabled);
-    void destroyLiveSpiders();
-    void showReviveCount();
-
-    bool GenerateSpider();
-    void Sleep();
-    void UpdateHighScore();
-    void playClip(const AudioClip& clip);
-
     Routine PowerUp(std::int32_t addPoint);
     Routine waitTime();
-    Routine generateSpiders(std::int32_t count);
+    // Starter.cpp
+    void playClip(const AudioClip& clip);
 
     // Private fields: a new game starts with these.
     ObjectRef power;
@@ -161,5 +199,15 @@ private:
     float remainingSpidersCount = 10;
     std::int32_t reviveCounter = 0;
 };
+// The score display and the player of the sound effects.
+void bindController(Scene& scene, Starter& starter);
+
+SWARM_SHARED_TUNING(Starter, gameoverLimit);
+SWARM_SHARED_TUNING(Starter, victoryScore);
+SWARM_SHARED_STATIC(Starter, spiderCounter);
+SWARM_SHARED_STATIC(Starter, score);
+SWARM_SHARED_STATIC(Starter, inRow);
+SWARM_SHARED_STATIC(Starter, handActive);
+SWARM_SHARED_STATIC(Starter, adPlayed);
 
 }  // namespace swarm

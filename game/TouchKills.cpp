@@ -1,6 +1,11 @@
+// Touches: a tap kills a sleeping spider and splits an awake one; kills build the streak, with its
+// messages, its points and at 16 the blade, and charge the beam.
+#include "game/TouchKills.h"
+
 #include <string>
 
 #include "game/Starter.h"
+#include "scenes/Ui.h"
 #include "spiders/Spider.h"
 
 namespace swarm {
@@ -145,6 +150,44 @@ Routine Starter::waitTime() {
 void Starter::setBladeEdge(bool enabled) {
     CircleCollider* edge = dragPiece ? dragPiece->get<CircleCollider>() : nullptr;
     if (edge) edge->setEnabled(enabled);
+}
+
+// ---- In the game scene ----
+
+namespace {
+
+// Springs in, stays fully opaque for over a second, then fades. The gold shower watches for
+// an alpha of exactly 1, so the hold is a flat key pair.
+std::shared_ptr<const AnimationClip> bonusPopClip() {
+    return ui::clip("pop", 1.6f, false,
+                    {{"", AnimatedProperty::Scale, {{0, 0.4f}, {0.15f, 1.15f}, {0.3f, 1}}},
+                     {"", AnimatedProperty::Alpha, {{0, 1}, {1.2f, 1}, {1.6f, 0}}}});
+}
+
+}  // namespace
+
+void bindTouchKills(Scene& scene, Starter& starter) {
+    GameObject& bar = ui::widget(scene, "bladeBar", nullptr, ui::kTop, {0, -250}, {520, 22});
+    auto& streak = bar.add<Slider>();
+    streak.minValue = 0;
+    streak.maxValue = kBladeStreak;
+    streak.fill = ui::kStreakOrange;
+    starter.bladeBar = &streak;
+
+    GameObject& bonus = ui::widget(scene, "bonus", nullptr, ui::kCentre, {0, 420}, {900, 160});
+    ui::label(bonus, "", 96, ui::kGold);
+    auto& pop = bonus.add<AnimationPlayer>();
+    pop.addClip(bonusPopClip());
+    pop.setDefaultClip("pop");
+    pop.playDefaultOnEnable = true;
+    bonus.setActive(false);
+    starter.bonus = &bonus;
+
+    starter.greenKillClip = {"greenKill"};
+    starter.violetKillClip = {"violetKill"};
+    starter.greenAngryClip = {"greenAngry"};
+    starter.violetAngryClip = {"violetAngry"};
+    starter.bonusClip = {"bonus"};
 }
 
 }  // namespace swarm

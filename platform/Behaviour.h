@@ -6,7 +6,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/Json.h"
 #include "platform/Object.h"
 #include "platform/Routine.h"
 
@@ -28,8 +27,6 @@ public:
     virtual void onContact(GameObject& other) { (void)other; }
     // A particle of an emitter on this object touched a collider of `other`.
     virtual void onParticleContact(GameObject& other) { (void)other; }
-    // The public fields, for tools that observe the game.
-    virtual Json describe() const { return Json::object(); }
 
     bool created() const { return created_; }
     bool isActiveAndEnabled() const;
@@ -93,19 +90,6 @@ struct RemapFields {
     void apply(T&) {}
 };
 
-struct DescribeFields {
-    Json& out;
-    template <class F>
-    void operator()(const char* name, const F& field) {
-        if constexpr (std::is_same_v<F, bool> || std::is_arithmetic_v<F> || std::is_same_v<F, std::string>)
-            out[name] = field;
-        else if constexpr (std::is_same_v<F, Color>)
-            out[name] = {field.r, field.g, field.b, field.a};
-        else if constexpr (std::is_same_v<F, Vec3>)
-            out[name] = {field.x, field.y, field.z};
-    }
-};
-
 }  // namespace detail
 
 // Base of every game behaviour. `Derived` lists its public fields in
@@ -125,11 +109,6 @@ public:
     }
     void remapRefs(const RefRemap& remap) override {
         Derived::publicFields(static_cast<Derived&>(*this), detail::RemapFields{remap});
-    }
-    Json describe() const override {
-        Json out = Json::object();
-        Derived::publicFields(self(), detail::DescribeFields{out});
-        return out;
     }
 
 private:

@@ -1,5 +1,8 @@
 #include "presentation/PowerMeter.h"
 
+#include "game/Starter.h"
+#include "scenes/Ui.h"
+
 namespace swarm {
 
 void powerup::onCreate() {
@@ -22,6 +25,43 @@ void powerup::onFrame() {
     } else {
         image->setEnabled(false);
     }
+}
+
+// ---- In the game scene ----
+
+namespace {
+
+// How far the glow reaches past the bar on each axis, in all.
+constexpr Vec2 kGlowMargin{60, 50};
+
+// A swell on filling, then a slow breath while the charge waits to be fired. Scale only: the
+// meter owns the glow's colour.
+std::shared_ptr<const AnimationClip> fullClip() {
+    return ui::clip("full", 1.2f, true,
+                    {{"", AnimatedProperty::ScaleY, {{0, 1.4f}, {0.6f, 1}, {1.2f, 1.15f}}},
+                     {"", AnimatedProperty::ScaleX, {{0, 1.03f}, {0.6f, 1}, {1.2f, 1.01f}}}});
+}
+
+}  // namespace
+
+void buildPowerMeter(Scene& scene, const Starter& starter) {
+    const Slider* bar = starter.LoaderBar.get();
+    const RectTransform* barLayout = bar ? bar->object().get<RectTransform>() : nullptr;
+    if (!barLayout) return;
+    GameObject& meter = ui::widget(scene, "PowerMeter", nullptr, barLayout->anchor,
+                                   barLayout->anchoredPosition + Vec2{0, kGlowMargin.y / 2},
+                                   barLayout->size + kGlowMargin);
+    auto& glow = meter.add<Image>();
+    glow.sprite = "sprites/meter_glow.svg";
+    auto& player = meter.add<AnimationPlayer>();
+    player.addClip(fullClip());
+    player.setDefaultClip("full");
+    auto& watcher = meter.add<powerup>();
+    watcher.img = Ref<Image>(&glow);
+    watcher.mainSlider = starter.LoaderBar;
+    watcher.color0 = ui::kStreakOrange;
+    watcher.rotationPiece = starter.rotationPiece;
+    watcher.dragPiece = starter.dragPiece;
 }
 
 }  // namespace swarm

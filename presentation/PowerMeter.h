@@ -3,7 +3,10 @@
 
 namespace swarm {
 
-// Lights up the beam meter while its slider is full, and tints the light while the blade is out.
+class Starter;
+
+// The power meter: a glow over the beam's charge bar while the bar is full, tinted while the
+// blade is out. (The controller's PowerUp routine is what fills the bar.)
 class powerup : public BehaviourOf<powerup> {
 public:
     Ref<Image> img;
@@ -24,5 +27,8 @@ public:
 private:
     Ref<AnimationPlayer> anim;
 };
+
+// The meter around the controller's charge bar, watching its blade.
+void buildPowerMeter(Scene& scene, const Starter& starter);
 
 }  // namespace swarm

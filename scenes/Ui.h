@@ -20,6 +20,8 @@ inline const Color kCard{0.11f, 0.09f, 0.17f, 0.96f};
 inline const Color kGold{1.0f, 0.82f, 0.3f, 1};
 inline const Color kButton{0.33f, 0.27f, 0.55f, 1};
 inline const Color kGreen{0.30f, 0.62f, 0.32f, 1};
+inline const Color kBeamBlue{0.35f, 0.85f, 1.0f, 1};
+inline const Color kStreakOrange{1.0f, 0.55f, 0.15f, 1};
 
 // A widget placed by its anchor (and pivot) in the parent's rect, or on the screen.
 GameObject& widget(Scene& scene, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 position,

@@ -82,6 +82,17 @@ public:
         v("startedDestroying", s.startedDestroying); v("bladeTouched", s.bladeTouched);
     }
 
+    // What the state hash covers and the automation interface reports of every spider.
+    template <class Self, class Inspect>
+    static void inspectedFields(Self& s, Inspect&& v) {
+        v("oldSkinIndex", s.oldSkinIndex); v("timer", s.timer); v("speed", s.speed);
+        v("isSleep", s.isSleep); v("isSleepOffset", s.isSleepOffset); v("isAngry", s.isAngry);
+        v("isPhaseTwo", s.isPhaseTwo); v("IsDestroy", s.IsDestroy); v("IsBeamHit", s.IsBeamHit);
+        v("isVibrating", s.isVibrating); v("isSmoked", s.isSmoked); v("takenPill", s.takenPill);
+        v("tooOld", s.tooOld); v("isInfected", s.isInfected); v("isSplitting", s.isSplitting);
+        v("touched", s.touched); v("bladeTouched", s.bladeTouched); v("startedDestroying", s.startedDestroying);
+    }
+
     void onCreate() override;
     void onFrame() override;
     void onContact(GameObject& other) override;
@@ -91,7 +102,7 @@ public:
     void SplitSpider(bool top, bool right);
     void ChangeSkin(std::int32_t newSkinIndex);
 
-    // Read-only views of private state, for tools and tests.
+    // Read-only views of private state, for the automation interface and tests.
     std::int32_t skinIndex() const { return oldSkinIndex; }
     Vec2 walkTarget() const { return target; }
     float ageStep() const { return phasechangeInterval; }

@@ -14,7 +14,7 @@
 namespace swarm::test {
 
 inline SessionConfig freshSession(std::uint64_t seed, const std::filesystem::path& prefsDir) {
-    restoreSharedStatics(startingStatics());
+    platform::SharedStatics::all().resetToStart();
     SessionConfig config;
     config.seed = seed;
     config.prefsDir = prefsDir;

@@ -19,20 +19,13 @@ struct GameSceneTest : ::testing::Test {
     TestEngine t;
 
     void SetUp() override {
-        // Statics outlive scenes; give every test the flags of a fresh start.
-        PauseMenu::GameIsPaused = false;
-        frozenScript::frozenActive = false;
-        Starter::handActive = false;
-        Starter::adPlayed = false;
+        // Statics outlive scenes; every test starts from the values the program started with.
+        platform::SharedStatics::all().resetToStart();
         registerScenes(t.engine);
         t.engine.loadScene("game");
         t.frames(1);
     }
-    void TearDown() override {
-        PauseMenu::GameIsPaused = false;
-        frozenScript::frozenActive = false;
-        Starter::handActive = false;
-    }
+    void TearDown() override { platform::SharedStatics::all().resetToStart(); }
 
     Starter& starter() { return *t.scene().find("Starter")->get<Starter>(); }
     std::vector<GameObject*> spiderObjects() { return t.scene().findWithTag("spider"); }

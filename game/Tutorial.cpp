@@ -1,12 +1,22 @@
-#include "game/Hand.h"
+// The first-play hints: a hand and a short text that show each gesture once, on the first games.
+#include "game/Tutorial.h"
 
+#include "game/Starter.h"
 #include "scenes/Ui.h"
 
 namespace swarm {
 
+// The completion check and the "Slide" hint plug in here.
+void Starter::showFirstPlayHints() {}
+
+// ---- In the game scene ----
+
 namespace {
 
 using ui::clip;
+
+// The hand is drawn over the spiders and the blade.
+constexpr int kHandOrder = 20;
 
 // The fingertip sits this far above the picture's centre.
 constexpr float kFingertip = 0.64f;
@@ -18,8 +28,8 @@ using Keys = std::vector<Keyframe>;
 AnimationTrack picture(AnimatedProperty p, Keys keys) { return {"Picture", p, std::move(keys)}; }
 AnimationTrack ring(AnimatedProperty p, Keys keys) { return {"Ring", p, std::move(keys)}; }
 
-}  // namespace
-
+// The hand, its fingertip at the object's position, with the clips "touch", "toucheffect",
+// "touchHold" and "touchSlide". Inactive until a hint shows it.
 GameObject& buildHand(Scene& scene, int sortingOrder) {
     GameObject& hand = scene.create("hand");
     GameObject& pictureObject = scene.create("Picture", &hand);
@@ -57,6 +67,17 @@ GameObject& buildHand(Scene& scene, int sortingOrder) {
                          ring(AnimatedProperty::Alpha, {{0, 0}})}));
     hand.setActive(false);
     return hand;
+}
+
+}  // namespace
+
+void bindTutorial(Scene& scene, Starter& starter) {
+    GameObject& hint = ui::widget(scene, "TutText", nullptr, ui::kCentre, {0, -520}, {1000, 140});
+    ui::label(hint, "Tap the sleeping spiders!", 72);
+    hint.setActive(false);
+    starter.TutText = &hint;
+    // The hand points at spiders, so it lives on the field rather than on the canvas.
+    starter.hand = &buildHand(scene, kHandOrder);
 }
 
 }  // namespace swarm

@@ -1,0 +1,101 @@
+#include "platform/SharedStatics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+
+template <class T>
+bool fits(const Json& value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return value.is_boolean();
+    } else if constexpr (std::is_integral_v<T>) {
+        if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<T>::max());
+        if (!value.is_number_integer()) return false;
+        const std::int64_t v = value.get<std::int64_t>();
+        return v >= std::numeric_limits<T>::lowest() && v <= std::numeric_limits<T>::max();
+    } else {
+        return value.is_number() && std::isfinite(value.get<double>()) &&
+               std::abs(value.get<double>()) <= std::numeric_limits<T>::max();
+    }
+}
+
+}  // namespace
+
+Json SharedStatics::Entry::value() const {
+    return std::visit([](auto* f) { return Json(*f); }, field);
+}
+
+SharedStatics& SharedStatics::all() {
+    static SharedStatics registry;
+    return registry;
+}
+
+void SharedStatics::add(std::string owner, std::string key, Field field, Role role) {
+    if (find(key)) throw std::logic_error("two shared statics are named " + key);
+    Entry entry{std::move(key), std::move(owner), field, role, Json()};
+    entry.start = entry.value();
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), entry.key,
+                                     [](const Entry& e, const std::string& k) { return e.key < k; });
+    entries_.insert(at, std::move(entry));
+}
+
+const SharedStatics::Entry* SharedStatics::find(std::string_view key) const {
+    for (const Entry& e : entries_)
+        if (e.key == key) return &e;
+    return nullptr;
+}
+
+Json SharedStatics::values() const {
+    Json out = Json::object();
+    for (const Entry& e : entries_) out[e.key] = e.value();
+    return out;
+}
+
+Json SharedStatics::values(Role role) const {
+    Json out = Json::object();
+    for (const Entry& e : entries_)
+        if (e.role == role) out[e.key] = e.value();
+    return out;
+}
+
+Json SharedStatics::startValues() const {
+    Json out = Json::object();
+    for (const Entry& e : entries_) out[e.key] = e.start;
+    return out;
+}
+
+bool SharedStatics::check(const Json& values, std::string& error) const {
+    if (!values.is_object()) {
+        error = "the statics must be a JSON object";
+        return false;
+    }
+    for (const auto& [key, value] : values.items()) {
+        const Entry* known = find(key);
+        if (!known) {
+            error = "unknown static \"" + key + "\"";
+            return false;
+        }
+        const bool typed = std::visit([&](auto* f) { return fits<std::remove_pointer_t<decltype(f)>>(value); },
+                                      known->field);
+        if (!typed) {
+            error = "static \"" + key + "\" has the wrong type";
+            return false;
+        }
+    }
+    return true;
+}
+
+void SharedStatics::restore(const Json& values) {
+    for (const auto& [key, value] : values.items())
+        if (const Entry* e = find(key))
+            std::visit([&](auto* f) { *f = value.get<std::remove_pointer_t<decltype(f)>>(); }, e->field);
+}
+
+void SharedStatics::resetToStart() { restore(startValues()); }
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+// Statics that behaviours share: counters, flags and limits that outlive scenes. Each is declared
+// once, right after its owner's class, with
+//
+//     SWARM_SHARED_STATIC(Owner, field);   // state of play
+//     SWARM_SHARED_TUNING(Owner, field);   // a value the game is tuned to, which nothing writes
+//
+// and everything that looks at the game as a whole finds it here: the state hash, replays (which
+// record the values a run started from and restore them), the automation interface's state reply
+// (state only), and tests that put every static back to its start between cases.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/Json.h"
+
+namespace platform {
+
+class SharedStatics {
+public:
+    using Field = std::variant<bool*, std::int32_t*, float*>;
+    enum class Role { State, Tuning };
+    struct Entry {
+        std::string key;  // the field's name, unique among the statics
+        std::string owner;
+        Field field;
+        Role role;
+        Json start;  // the value it had when the program started
+        Json value() const;
+    };
+
+    static SharedStatics& all();
+
+    // Refuses a key that is taken: the statics are looked up by it.
+    void add(std::string owner, std::string key, Field field, Role role);
+    // In key order, whatever order the program's files registered them in.
+    const std::vector<Entry>& entries() const { return entries_; }
+    const Entry* find(std::string_view key) const;
+
+    // Every static by key, or those of one role.
+    Json values() const;
+    Json values(Role role) const;
+    Json startValues() const;
+    // Whether `values` names only statics there are, each with a value of its type.
+    bool check(const Json& values, std::string& error) const;
+    // Sets the statics named in `values`, which check() has accepted.
+    void restore(const Json& values);
+    void resetToStart();
+
+private:
+    std::vector<Entry> entries_;
+};
+
+// Registers one static; made by the macros below.
+struct SharedStatic {
+    template <class T>
+    SharedStatic(const char* owner, const char* key, T& field, SharedStatics::Role role) {
+        SharedStatics::all().add(owner, key, &field, role);
+    }
+};
+
+}  // namespace platform
+
+#define SWARM_SHARED_STATIC(Owner, field)                                              \
+    inline const ::platform::SharedStatic sharedStatic_##Owner##_##field{#Owner, #field, \
+                                                                          Owner::field, ::platform::SharedStatics::Role::State}
+#define SWARM_SHARED_TUNING(Owner, field)                                              \
+    inline const ::platform::SharedStatic sharedStatic_##Owner##_##field{#Owner, #field, \
+                                                                          Owner::field, ::platform::SharedStatics::Role::Tuning}
