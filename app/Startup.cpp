@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
+
+#include "scenes/SoundBank.h"
 
 namespace swarm {
 
@@ -31,6 +34,18 @@ void warnIfUnwritable(const fs::path& dir) {
     if (!ok)
         std::cerr << "spider-swarm: cannot write to " << dir.string()
                   << ": scores and settings will not be kept. Choose another folder with --prefs DIR.\n";
+}
+
+int writeSoundFiles(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    try {
+        writeAllSounds(dir.string());
+    } catch (const std::runtime_error& e) {
+        std::cerr << "spider-swarm: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace swarm

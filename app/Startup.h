@@ -13,4 +13,8 @@ bool checkAssets(std::string& error);
 // Warns (and goes on) when the preferences folder cannot be written.
 void warnIfUnwritable(const std::filesystem::path& dir);
 
+// The --write-sounds mode: every sound of the game as a WAV file in `dir`, which is made if need
+// be. 0, or 1 with the reason on standard error when the files cannot be written.
+int writeSoundFiles(const std::filesystem::path& dir);
+
 }  // namespace swarm

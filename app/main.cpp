@@ -6,7 +6,6 @@
 #include "app/Options.h"
 #include "app/Startup.h"
 #include "app/WindowLoop.h"
-#include "scenes/SoundBank.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -26,7 +25,7 @@ int main(int argc, char** argv) {
     switch (options->mode) {
         case swarm::Options::Mode::Help: return 0;
         case swarm::Options::Mode::Headless: return swarm::runHeadless(*options);
-        case swarm::Options::Mode::WriteSounds: swarm::writeAllSounds(options->soundsDir); return 0;
+        case swarm::Options::Mode::WriteSounds: return swarm::writeSoundFiles(options->soundsDir);
         case swarm::Options::Mode::Control: return swarm::runControl(*options);
         case swarm::Options::Mode::Screenshot:
         case swarm::Options::Mode::Window: return swarm::runWindow(*options);

@@ -9,6 +9,8 @@
 #include "game/Starter.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Ui.h"
+#include "scenes/SoundBank.h"
+#include "scenes/Voices.h"
 
 namespace swarm {
 
@@ -244,5 +246,41 @@ void bindEndOfGame(Scene& scene, Starter& starter) {
     // Last, so it is drawn over everything else while it holds the game.
     buildReviveOffer(scene, starter);
 }
+
+// ---- Sounds ----
+
+namespace {
+
+using namespace platform::synth;
+using namespace voices;
+
+Pcm gameover() {
+    // "Wah wah wah waaah": a chromatic fall, the last note drooping further as it fades.
+    struct Step { double at, gate; int lead, bass; };
+    constexpr std::array<Step, 4> steps = {
+        {{0.0, 0.28, 67, 48}, {0.36, 0.28, 66, 47}, {0.72, 0.28, 65, 46}, {1.08, 1.1, 64, 45}}};
+    Pcm out;
+    for (const Step& step : steps) {
+        const bool last = &step == &steps.back();
+        Oscillator osc(kRate);
+        StateVariableFilter hollow(1500, 0.7, kRate);
+        Envelope env({0.02, 0.3, 0.7, 0.15}, step.gate, kRate);
+        const double hz = midiToHz(step.lead);
+        mixInto(out, renderMono(step.gate + 0.35, kRate, [&](double t) {
+                    const double vibrato = last ? 0.35 * std::min(1.0, t / 0.4) * sineCycle(5.0 * t) : 0.0;
+                    const double droop = last ? -1.5 * std::clamp((t - 0.3) / 0.6, 0.0, 1.0) : 0.0;
+                    return hollow.process(osc.pulse(hz * std::pow(2.0, (vibrato + droop) / 12.0))).low * env.next();
+                }), step.at, 0.8f);
+        Pcm bass = pluck(midiToHz(step.bass), last ? 1.4 : 0.6, 0.4, last ? 1.2 : 0.5, 31 + step.bass, kRate);
+        fadeIn(bass, 0.002);
+        mixInto(out, bass, step.at, 0.6f);
+    }
+    cutTo(out, 2.5, 0.4);
+    return out;
+}
+
+}  // namespace
+
+SWARM_SOUND("gameover", gameover, SoundKind::Effect);
 
 }  // namespace swarm

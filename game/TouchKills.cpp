@@ -7,6 +7,8 @@
 #include "game/Starter.h"
 #include "scenes/Ui.h"
 #include "spiders/Spider.h"
+#include "scenes/SoundBank.h"
+#include "scenes/Voices.h"
 
 namespace swarm {
 
@@ -189,5 +191,88 @@ void bindTouchKills(Scene& scene, Starter& starter) {
     starter.violetAngryClip = {"violetAngry"};
     starter.bonusClip = {"bonus"};
 }
+
+// ---- Sounds ----
+
+namespace {
+
+using namespace platform::synth;
+using namespace voices;
+
+Pcm greenKill() {
+    Pcm out = chirp(950, 170, 0.07, 0.14);                          // the pop
+    mixInto(out, chirp(260, 120, 0.05, 0.12), 0.0, 0.5f);           // a little body under it
+    mixInto(out, noiseBurst(11, 2600, 500, 0.08, 2.0, 0.1), 0.0, 0.8f);  // the squelch
+    mixInto(out, chirp(700, 1600, 0.025, 0.06), 0.05, 0.35f);       // droplets flying off
+    mixInto(out, chirp(820, 1900, 0.02, 0.05), 0.105, 0.25f);
+    return out;
+}
+
+Pcm violetKill() {
+    Pcm out = chirp(520, 85, 0.09, 0.26);
+    mixInto(out, chirp(150, 60, 0.12, 0.22), 0.0, 0.6f);
+    mixInto(out, noiseBurst(12, 1500, 280, 0.14, 1.5, 0.17), 0.0, 0.9f);
+    mixInto(out, chirp(420, 950, 0.03, 0.07), 0.08, 0.35f);
+    mixInto(out, chirp(360, 820, 0.035, 0.08), 0.16, 0.25f);
+    return out;
+}
+
+// Quick syllables that bend up then down, with a flutter through each: how a small creature
+// complains. `makeVoice` gives each syllable a fresh voice, a callable (hz, t) -> sample.
+struct Syllable { double at, length, hz; };
+
+template <class MakeVoice>
+Pcm chitter(std::initializer_list<Syllable> syllables, double bend, double flutterHz, MakeVoice makeVoice) {
+    Pcm out;
+    for (const Syllable& syllable : syllables) {
+        auto voice = makeVoice();
+        mixInto(out, renderMono(syllable.length, kRate, [&](double t) {
+                    const double shape = std::sin(kPi * std::pow(t / syllable.length, 0.6));  // quick rise, slower fall
+                    const double flutter = 1.0 - 0.5 * (0.5 + 0.5 * sineCycle(flutterHz * t));
+                    return voice(syllable.hz * (1.0 + bend * shape), t) * shape * flutter;
+                }), syllable.at);
+    }
+    return out;
+}
+
+Pcm greenAngry() {
+    const auto syllables = {Syllable{0.0, 0.035, 1500}, Syllable{0.045, 0.03, 1650}, Syllable{0.085, 0.045, 1400},
+                            Syllable{0.14, 0.03, 1550}, Syllable{0.18, 0.07, 1250}};
+    return chitter(syllables, 0.3, 70.0, [] {
+        return [tone = Oscillator(kRate), buzz = Oscillator(kRate), soften = OnePoleLowPass(4500, kRate)](
+                   double hz, double) mutable {
+            return soften.process(0.7f * tone.triangle(hz) + 0.3f * buzz.pulse(hz, 0.3));
+        };
+    });
+}
+
+Pcm violetAngry() {
+    return chitter({{0.0, 0.075, 330}, {0.08, 0.06, 290}, {0.15, 0.08, 360}, {0.25, 0.1, 260}}, 0.25, 45.0, [] {
+        return [saw = Oscillator(kRate), sub = Oscillator(kRate), throat = StateVariableFilter(1600, 3.0, kRate)](
+                   double hz, double t) mutable {
+            const double growl = 1.0 - 0.6 * (0.5 + 0.5 * sineCycle(38.0 * t));  // a rattle in the throat
+            return throat.process(saw.saw(hz) + 0.4f * sub.pulse(0.5 * hz)).low * growl;
+        };
+    });
+}
+
+Pcm bonus() {
+    constexpr std::array<int, 4> arpeggio = {81, 85, 88, 93};  // A5 C#6 E6 A6
+    Pcm out;
+    for (std::size_t i = 0; i < arpeggio.size(); ++i) {
+        const bool last = i + 1 == arpeggio.size();
+        mixInto(out, bell(midiToHz(arpeggio[i]), last ? 0.42 : 0.3, 1.4, 2.0), 0.06 * static_cast<double>(i));
+    }
+    cutTo(out, 0.6, 0.08);
+    return out;
+}
+
+}  // namespace
+
+SWARM_SOUND("greenKill", greenKill, SoundKind::FrequentEffect);
+SWARM_SOUND("violetKill", violetKill, SoundKind::FrequentEffect);
+SWARM_SOUND("greenAngry", greenAngry, SoundKind::Effect);
+SWARM_SOUND("violetAngry", violetAngry, SoundKind::Effect);
+SWARM_SOUND("bonus", bonus, SoundKind::Effect);
 
 }  // namespace swarm

@@ -1,9 +1,13 @@
 #pragma once
-// The game's sounds and music, synthesised at start-up from the recipes in SoundBank.cpp.
+// The game's sounds and music, synthesised from recipes that each feature registers in the file
+// of the behaviour that plays them:
 //
-// Effects are mono and levelled to one perceived loudness (kills and clicks a little softer, since
-// they repeat constantly); music is stereo and sits clearly below the effects. Clips for which
-// isLoop() holds wrap seamlessly and are meant to be played looping; all the others play once.
+//     platform::synth::Pcm bubblePop() { ... }
+//     SWARM_SOUND("bubblePop", bubblePop, SoundKind::Effect);
+//
+// Effects are mono and levelled to one perceived loudness (frequent ones a little softer, since
+// they repeat constantly); music is stereo and sits clearly below the effects. Loops and music
+// wrap seamlessly and are meant to be played looping; effects play once.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +18,28 @@ namespace swarm {
 
 inline constexpr int kSoundSampleRate = 44100;
 
-// Every clip the game uses, by name.
+enum class SoundKind {
+    Effect,
+    FrequentEffect,  // heard hundreds of times a game: kills, clicks
+    Loop,            // held while something lasts
+    Music,
+};
+
+// Every clip the game uses, by name, in name order.
 const std::vector<std::string_view>& soundNames();
 platform::synth::Pcm makeSound(std::string_view name);  // throws std::out_of_range for an unknown name
 bool isMusic(std::string_view name);
-bool isLoop(std::string_view name);                     // music and the held-effect loops
+bool isLoop(std::string_view name);  // music and the held effects
 
 // Writes NAME.wav into `dir` for every clip, to listen to them outside the game.
 void writeAllSounds(const std::string& dir);
 
+// Registers one recipe; made by SWARM_SOUND.
+struct SoundRecipe {
+    SoundRecipe(std::string_view name, platform::synth::Pcm (*make)(), SoundKind kind);
+};
+
 }  // namespace swarm
+
+#define SWARM_SOUND(name, make, kind) \
+    const ::swarm::SoundRecipe soundRecipe_##make { name, make, kind }

@@ -1,0 +1,57 @@
+// The adrenaline pill.
+#include "scenes/SoundBank.h"
+#include "scenes/Voices.h"
+
+namespace swarm {
+
+// ---- Sounds ----
+
+namespace {
+
+using namespace platform::synth;
+using namespace voices;
+
+Pcm bonusPill() {
+    Pcm out;
+    {
+        Oscillator osc(kRate);
+        ExpGlide pitch(700, 2800, 0.16, kRate);
+        out = renderMono(0.3, kRate, [&](double t) {
+            return osc.triangle(pitch.next()) * expDecay(t, 0.3) * onset(t, 0.004);
+        });
+    }
+    Rng rng(61);
+    for (int i = 0; i < 10; ++i) {
+        const double hz = rng.range(2200, 5000);
+        const double ring = rng.range(0.08, 0.12);
+        const double at = rng.range(0.04, 0.38);
+        mixInto(out, bell(hz, ring, 0.8, 3.5), at, 0.25f);
+    }
+    mixInto(out, bell(midiToHz(100), 0.32, 1.2, 3.5), 0.16, 0.5f);
+    cutTo(out, 0.55, 0.06);
+    return out;
+}
+
+Pcm pill() {
+    constexpr double kLength = 2.0;
+    Rng rng(71);
+    // Fizz: dense random ticks rung through a bright band-pass, like carbonation.
+    Pcm out = renderMono(kLength, kRate, [&](double) { return rng.uniform() < 0.03 ? 0.3f * rng.bipolar() : 0.0f; });
+    StateVariableFilter fizz(6000, 0.9, kRate);
+    processLoop(out, [&](float x, std::size_t) { return fizz.process(x).band; });
+    for (int i = 0; i < 28; ++i) {
+        const double hz = rng.range(500, 1300);
+        const double ring = rng.range(0.04, 0.08);
+        const std::size_t at = randomFrame(rng, out);
+        const auto gain = static_cast<float>(rng.range(0.3, 0.7));
+        mixWrapped(out, chirp(hz, hz * 1.7, 0.03, ring), at, gain);
+    }
+    return out;
+}
+
+}  // namespace
+
+SWARM_SOUND("bonusPill", bonusPill, SoundKind::Effect);
+SWARM_SOUND("pill", pill, SoundKind::Loop);
+
+}  // namespace swarm
