@@ -7,8 +7,7 @@
 
 #include "app/Actions.h"
 #include "app/Launch.h"
-#include "app/Replay.h"
-#include "app/Session.h"
+#include "app/GameRun.h"
 #include "app/GameState.h"
 #include "game/Starter.h"
 #include "spiders/Spider.h"
@@ -118,8 +117,7 @@ TouchPhase phaseNamed(const std::string& name) {
 
 }  // namespace
 
-Control::Control(Session& session, ReplayRecorder* recorder, float dt)
-    : session_(session), recorder_(recorder), dt_(dt) {}
+Control::Control(GameRun& run, float dt) : run_(run), session_(run.session()), dt_(dt) {}
 
 std::string Control::handle(const std::string& line) {
     Json reply = {{"ok", true}};
@@ -158,13 +156,6 @@ Json Control::run(const Json& command) {
     throw CommandError{"unknown command \"" + name + "\" (commands: " + list + ")"};
 }
 
-void Control::frame(float dt) {
-    Engine& engine = session_.engine();
-    if (recorder_) recorder_->beforeFrame(engine, dt);
-    session_.step(dt);
-    if (recorder_) recorder_->afterFrame(engine);
-}
-
 Json Control::load(const Json& command) {
     onlyFields(command, {"scene", "seed"});
     Engine& engine = session_.engine();
@@ -172,9 +163,8 @@ Json Control::load(const Json& command) {
     action.kind = Action::Kind::Load;
     action.name = text(command, "scene");
     action.seed = count(command, "seed", false);
-    if (!perform(engine, action)) throw CommandError{"unknown scene \"" + action.name + "\" (scenes: " + joined(engine.sceneNames()) + ")"};
-    if (recorder_) recorder_->note(engine, action);
-    frame(dt_);
+    if (!run_.perform(action)) throw CommandError{"unknown scene \"" + action.name + "\" (scenes: " + joined(engine.sceneNames()) + ")"};
+    run_.frame(dt_);
     return {{"scene", engine.scene().name()}, {"frame", engine.time().frameCount}};
 }
 
@@ -185,7 +175,7 @@ Json Control::step(const Json& command) {
         throw CommandError{"\"frames\" may be at most " + std::to_string(kMostFramesPerStep) + " in one step"};
     const double dt = number(command, "dt", false).value_or(dt_);
     if (!(dt > 0 && dt <= kLongestStep)) throw CommandError{"\"dt\" must be above 0 and at most 0.1 seconds"};
-    for (std::uint64_t i = 0; i < frames; ++i) frame(static_cast<float>(dt));
+    for (std::uint64_t i = 0; i < frames; ++i) run_.frame(static_cast<float>(dt));
     const Engine& engine = session_.engine();
     return {{"frame", engine.time().frameCount}, {"time", engine.time().time}};
 }
@@ -236,13 +226,12 @@ Json Control::press(const Json& command) {
     Action action;
     action.kind = Action::Kind::Press;
     action.name = text(command, "button");
-    if (!perform(engine, action)) {
+    if (!run_.perform(action)) {
         std::vector<std::string> names;
         if (engine.hasScene())
             for (Button* b : pressableButtons(engine.scene())) names.push_back(b->id);
         throw CommandError{"no button \"" + action.name + "\" can be pressed now (pressable now: " + joined(names) + ")"};
     }
-    if (recorder_) recorder_->note(engine, action);
     return {{"button", action.name}};
 }
 
@@ -285,17 +274,16 @@ void serveControl(Control& control, std::istream& in, std::ostream& out) {
 }
 
 int runControl(const Options& options) {
-    Session session(sessionConfigOf(options, 1));
-    loadSounds(session.engine(), nullptr);
     std::string error;
-    std::unique_ptr<ReplayRecorder> recorder;
-    if (!startRecording(options, session, recorder, error)) {
+    int code = 0;
+    const std::unique_ptr<GameRun> run = startRun(options, 1, error, code);
+    if (!run) {
         std::cerr << "spider-swarm: " << error << "\n";
-        return 1;
+        return code;
     }
-    Control control(session, recorder.get(), options.fixedDt);
+    Control control(*run, options.fixedDt);
     serveControl(control, std::cin, std::cout);
-    if (recorder && !recorder->finish(session, error)) {
+    if (!run->finish(error)) {
         std::cerr << "spider-swarm: " << error << "\n";
         return 1;
     }

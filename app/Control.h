@@ -35,13 +35,13 @@
 
 namespace swarm {
 
+class GameRun;
 class Session;
-class ReplayRecorder;
 
 class Control {
 public:
-    // Loads, presses and finger events go to `recorder` too, when there is one.
-    explicit Control(Session& session, ReplayRecorder* recorder = nullptr, float dt = 1.0f / 60.0f);
+    // Drives `run`, whose recording, if it makes one, gets the loads, presses and finger events.
+    explicit Control(GameRun& run, float dt = 1.0f / 60.0f);
 
     // One command line in, one reply line out (without its line break).
     std::string handle(const std::string& line);
@@ -55,10 +55,9 @@ private:
     Json state();
     Json sounds();
     Json press(const Json& command);
-    void frame(float dt);
 
+    GameRun& run_;
     Session& session_;
-    ReplayRecorder* recorder_;
     float dt_;
     bool quit_ = false;
     std::set<int> fingersDown_;  // as the tool's touches left them

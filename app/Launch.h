@@ -5,16 +5,16 @@
 #include <string>
 
 #include "app/Options.h"
-#include "app/Replay.h"
-#include "app/Session.h"
+#include "app/GameRun.h"
 
 namespace swarm {
 
 // The session the options ask for, with `seed` where they name none.
 SessionConfig sessionConfigOf(const Options& options, std::uint64_t seed);
 
-// The recording --record asks for, begun on the session as it stands; null without --record.
-// False, with `error` set, when the file cannot be written.
-bool startRecording(const Options& options, Session& session, std::unique_ptr<ReplayRecorder>& recorder, std::string& error);
+// The run the options ask for: a recording played back (--replay), or a session of its own, with
+// the bot (--bot) and a recording of it (--record). Null, with the reason in `error`, when a file
+// cannot be read or written; `exitCode` is then what the program should end with.
+std::unique_ptr<GameRun> startRun(const Options& options, std::uint64_t seed, std::string& error, int& exitCode);
 
 }  // namespace swarm

@@ -365,27 +365,27 @@ std::filesystem::path scratchPrefsDir(const Json& prefs) {
 }
 }  // namespace
 
-ReplayRun::ReplayRun(const Replay& replay)
-    : replay_(replay), prefsDir_(scratchPrefsDir(replay.start.prefs)), screen_(replay.start.screen) {
-    platform::SharedStatics::all().restore(replay.start.statics);
-    SessionConfig config;
-    config.seed = replay.start.seed;
-    config.prefsDir = prefsDir_;
-    config.firstScene = replay.start.scene;
-    session_ = std::make_unique<Session>(config);
-    loadSounds(session_->engine(), nullptr);
+ReplayPlayback::ReplayPlayback(Replay replay)
+    : replay_(std::move(replay)), prefsDir_(scratchPrefsDir(replay_.start.prefs)), screen_(replay_.start.screen) {
+    platform::SharedStatics::all().restore(replay_.start.statics);
 }
 
-ReplayRun::~ReplayRun() {
-    session_.reset();
+ReplayPlayback::~ReplayPlayback() {
     std::error_code ignored;
     std::filesystem::remove_all(prefsDir_, ignored);
 }
 
-bool ReplayRun::done() const { return session_->engine().time().frameCount >= replay_.frames; }
+SessionConfig ReplayPlayback::sessionConfig() const {
+    SessionConfig config;
+    config.seed = replay_.start.seed;
+    config.prefsDir = prefsDir_;
+    config.firstScene = replay_.start.scene;
+    return config;
+}
 
-void ReplayRun::step() {
-    Engine& engine = session_->engine();
+bool ReplayPlayback::done(const Engine& engine) const { return engine.time().frameCount >= replay_.frames; }
+
+float ReplayPlayback::beforeFrame(Engine& engine) {
     const std::uint64_t frame = engine.time().frameCount + 1;
     const auto& actions = replay_.actions;
     for (; nextAction_ < actions.size() && actions[nextAction_].frame <= frame; ++nextAction_) {
@@ -398,8 +398,11 @@ void ReplayRun::step() {
     const auto& steps = replay_.steps;
     while (nextStep_ < steps.size() && steps[nextStep_].frame < frame) ++nextStep_;
     const bool ownStep = nextStep_ < steps.size() && steps[nextStep_].frame == frame;
-    session_->step(ownStep ? steps[nextStep_].dt : replay_.start.dt);
+    return ownStep ? steps[nextStep_].dt : replay_.start.dt;
+}
 
+void ReplayPlayback::afterFrame(Engine& engine) {
+    const std::uint64_t frame = engine.time().frameCount;
     const auto& checks = replay_.checks;
     while (nextCheck_ < checks.size() && checks[nextCheck_].frame < frame) ++nextCheck_;
     if (!divergedAt_ && nextCheck_ < checks.size() && checks[nextCheck_].frame == frame &&
@@ -407,13 +410,13 @@ void ReplayRun::step() {
         divergedAt_ = frame;
 }
 
-ReplayOutcome ReplayRun::outcome() {
+ReplayOutcome ReplayPlayback::outcome(Session& session) const {
     ReplayOutcome outcome;
-    outcome.summary = session_->summary();
-    outcome.endHash = stateHash(session_->engine(), replay_.start.hashFormat);
+    outcome.summary = session.summary();
+    outcome.endHash = stateHash(session.engine(), replay_.start.hashFormat);
     if (divergedAt_)
         outcome.mismatch = "the game went another way than recorded by frame " + std::to_string(*divergedAt_);
-    else if (!done())
+    else if (!done(session.engine()))
         outcome.mismatch = "the replay stopped before its end";
     else if (outcome.endHash != replay_.endHash)
         outcome.mismatch = "the state at the end differs from the recording's";

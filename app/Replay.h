@@ -20,11 +20,10 @@
 
 #include "app/Actions.h"
 #include "app/GameState.h"
+#include "app/Session.h"
 #include "scenes/Engine.h"
 
 namespace swarm {
-
-class Session;
 
 inline constexpr int kReplayVersion = 1;
 
@@ -101,28 +100,29 @@ struct ReplayOutcome {
     std::string mismatch;
 };
 
-// A session started as the recorded one was (seed, first scene, statics, and the preferences in
-// a temporary folder of its own, so playing back never touches the player's), fed the recorded
-// inputs frame by frame.
-class ReplayRun {
+// What feeds a recorded game back into a run, frame by frame: the recorded inputs before each
+// frame, the frame's recorded step, and after it the comparison with the recording's check.
+class ReplayPlayback {
 public:
-    explicit ReplayRun(const Replay& replay);
-    ~ReplayRun();
-    ReplayRun(const ReplayRun&) = delete;
-    ReplayRun& operator=(const ReplayRun&) = delete;
+    // Restores the statics the recording started from and gives it a temporary preferences
+    // folder holding the recorded preferences, so playing back never touches the player's.
+    explicit ReplayPlayback(Replay replay);
+    ~ReplayPlayback();
+    ReplayPlayback(const ReplayPlayback&) = delete;
+    ReplayPlayback& operator=(const ReplayPlayback&) = delete;
 
-    Session& session() { return *session_; }
-    bool done() const;
-    // One frame: what was recorded before it, the frame itself at its recorded step, and the
-    // comparison with the recording's check for it, if it has one.
-    void step();
+    // The session the recorded one was: seed, first scene and the temporary preferences.
+    SessionConfig sessionConfig() const;
+    bool done(const Engine& engine) const;
+    // Feeds what was recorded before the next frame and returns that frame's step.
+    float beforeFrame(Engine& engine);
+    void afterFrame(Engine& engine);
     // At the end: whether the game went as recorded.
-    ReplayOutcome outcome();
+    ReplayOutcome outcome(Session& session) const;
 
 private:
-    const Replay& replay_;
+    Replay replay_;
     std::filesystem::path prefsDir_;
-    std::unique_ptr<Session> session_;
     std::size_t nextAction_ = 0;
     std::size_t nextStep_ = 0;
     std::size_t nextCheck_ = 0;

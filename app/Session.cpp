@@ -1,6 +1,5 @@
 #include "app/Session.h"
 
-
 #include "app/Startup.h"
 #include "game/Starter.h"
 #include "app/Scenes.h"
@@ -21,6 +20,7 @@ Label* labelOf(const ObjectRef& ref) { return ref ? ref->get<Label>() : nullptr;
 Session::Session(const SessionConfig& config)
     : engine_(platform::EngineConfig{config.seed, config.prefsDir, assetDir()}) {
     registerScenes(engine_);
+    loadSounds(engine_, nullptr);
     if (!engine_.loadScene(config.firstScene)) engine_.loadScene(0);
 }
 

@@ -20,11 +20,13 @@ struct SessionConfig {
 
 class Session {
 public:
-    // Loads the first scene; its first frame runs with the first step.
+    // Loads the first scene, whose first frame runs with the first step, and learns how long
+    // each sound lasts.
     explicit Session(const SessionConfig& config);
 
     Engine& engine() { return engine_; }
-    // One frame, then a look at what happened in it.
+    // One frame, then a look at what happened in it. The ways of running the game step through
+    // GameRun::frame, which feeds and records the frame too.
     void step(float dt);
 
     // The game's controller while the game scene is active.

@@ -29,7 +29,6 @@ SessionConfig heldConfig(const std::filesystem::path& prefs) {
 }  // namespace
 
 HeldField::HeldField(int count) : count_(count), prefs_(scratchDir("field")), session_(heldConfig(prefs_)) {
-    loadSounds(session_.engine(), nullptr);
     session_.step(kBenchStep);  // loads the scene
     session_.step(kBenchStep);  // the first spiders
     upkeep();

@@ -19,9 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Bot.h"
 #include "app/GameState.h"
-#include "app/Session.h"
+#include "app/GameRun.h"
 #include "bench/HeldField.h"
 #include "game/Starter.h"
 #include "spiders/Spider.h"
@@ -144,14 +143,10 @@ void BM_BotGameSimulationRate(benchmark::State& state) {
         SessionConfig config;
         config.seed = 5;
         config.prefsDir = prefs;
-        Session session(config);
-        loadSounds(session.engine(), nullptr);
-        Bot bot(config.seed);
+        GameRun run(config);
+        run.addBot(config.seed);
         const auto start = Clock::now();
-        while (session.engine().time().time < kGameSeconds) {
-            bot.beforeFrame(session);
-            session.step(kStep);
-        }
+        while (run.engine().time().time < kGameSeconds) run.frame(kStep);
         wall += std::chrono::duration<double>(Clock::now() - start).count();
         benchmark::DoNotOptimize(Starter::score);
         std::filesystem::remove_all(prefs);

@@ -5,10 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/Bot.h"
 #include "app/GameState.h"
-#include "app/Replay.h"
-#include "app/Session.h"
+#include "app/GameRun.h"
 #include "tests/TestEngine.h"
 
 namespace swarm::test {
@@ -24,28 +22,23 @@ inline SessionConfig freshSession(std::uint64_t seed, const std::filesystem::pat
 struct BotGame {
     static constexpr float kStep = 1.0f / 60.0f;
 
-    explicit BotGame(std::uint64_t seed) : session(freshSession(seed, prefsDir)), bot(seed) {
-        loadSounds(session.engine(), nullptr);
-    }
+    explicit BotGame(std::uint64_t seed) : run(freshSession(seed, prefsDir)) { run.addBot(seed); }
     ~BotGame() { std::filesystem::remove_all(prefsDir); }
 
     // Plays on for `seconds` of game time and returns the state hash after every frame.
-    std::vector<std::uint64_t> play(double seconds, ReplayRecorder* recorder = nullptr) {
+    std::vector<std::uint64_t> play(double seconds) {
         std::vector<std::uint64_t> hashes;
-        Engine& engine = session.engine();
+        Engine& engine = run.engine();
         while (engine.time().time < seconds - 1e-9) {
-            bot.beforeFrame(session);
-            if (recorder) recorder->beforeFrame(engine, kStep);
-            session.step(kStep);
-            if (recorder) recorder->afterFrame(engine);
+            run.frame(kStep);
             hashes.push_back(stateHash(engine));
         }
         return hashes;
     }
 
     std::filesystem::path prefsDir = freshPrefsDir();
-    Session session;
-    Bot bot;
+    GameRun run;
+    Session& session = run.session();
 };
 
 // The first frame (counted from 1) where two runs differ, or 0 when they agree throughout.

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "app/Control.h"
-#include "app/Session.h"
+#include "app/GameRun.h"
 #include "tests/BotGame.h"
 #include "tests/Executable.h"
 
@@ -88,7 +88,7 @@ void tapASleepingSpider(const Send& send) {
 
 class ControlTest : public ::testing::Test {
 protected:
-    ControlTest() : session(test::freshSession(3, prefsDir)), control(session) { loadSounds(session.engine(), nullptr); }
+    ControlTest() : run(test::freshSession(3, prefsDir)), control(run) {}
     ~ControlTest() override { std::filesystem::remove_all(prefsDir); }
 
     Json send(const Json& command) { return sendLine(command.dump()); }
@@ -104,7 +104,7 @@ protected:
     }
 
     std::filesystem::path prefsDir = test::freshPrefsDir();
-    Session session;
+    GameRun run;
     Control control;
 };
 

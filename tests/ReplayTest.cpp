@@ -32,10 +32,9 @@ protected:
     std::vector<std::uint64_t> recordBotGame(std::uint64_t seed, double seconds) {
         test::BotGame game(seed);
         std::string error;
-        auto recorder = ReplayRecorder::open(file, replayStartOf(game.session, test::BotGame::kStep, "game"), error);
-        EXPECT_TRUE(recorder) << error;
-        auto hashes = game.play(seconds, recorder.get());
-        EXPECT_TRUE(recorder->finish(game.session, error)) << error;
+        EXPECT_TRUE(game.run.record(file, "game", test::BotGame::kStep, error)) << error;
+        auto hashes = game.play(seconds);
+        EXPECT_TRUE(game.run.finish(error)) << error;
         recordedSummary = game.session.summary();
         return hashes;
     }
@@ -62,11 +61,11 @@ TEST_F(ReplayTest, ALongBotGameReplaysFrameForFrame) {
     // The replay starts from the statics at program start, whatever this process left behind.
     Starter::score = 1234;
     Starter::gameoverLimit = 3;
-    ReplayRun run(*replay);
+    GameRun run(*replay);
     std::vector<std::uint64_t> replayed;
     while (!run.done()) {
-        run.step();
-        replayed.push_back(stateHash(run.session().engine()));
+        run.frame(test::BotGame::kStep);
+        replayed.push_back(stateHash(run.engine()));
     }
     EXPECT_EQ(test::firstDifference(recorded, replayed), 0u) << "first frame that differs";
     const ReplayOutcome outcome = run.outcome();
@@ -86,12 +85,10 @@ TEST_F(ReplayTest, AToolSessionWithLoadsAndPressesReplays) {
     std::vector<std::uint64_t> recorded;
     {
         const auto prefs = test::freshPrefsDir();
-        Session session(test::freshSession(8, prefs));
-        loadSounds(session.engine(), nullptr);
+        GameRun session(test::freshSession(8, prefs));
         std::string error;
-        auto recorder = ReplayRecorder::open(file, replayStartOf(session, test::BotGame::kStep, "game"), error);
-        ASSERT_TRUE(recorder) << error;
-        Control control(session, recorder.get());
+        ASSERT_TRUE(session.record(file, "game", test::BotGame::kStep, error)) << error;
+        Control control(session);
         for (const char* line : {
                  R"({"cmd":"load","scene":"game","seed":99})", R"({"cmd":"step","frames":100})",
                  R"({"cmd":"touch","id":3,"phase":"began","x":0.5,"y":-1,"space":"world"})",
@@ -102,14 +99,14 @@ TEST_F(ReplayTest, AToolSessionWithLoadsAndPressesReplays) {
             ASSERT_EQ(Json::parse(control.handle(line))["ok"], true) << line;
         }
         recorded.push_back(stateHash(session.engine()));
-        ASSERT_TRUE(recorder->finish(session, error)) << error;
+        ASSERT_TRUE(session.finish(error)) << error;
         std::filesystem::remove_all(prefs);
     }
     std::string error;
     const auto replay = readReplay(file, error);
     ASSERT_TRUE(replay) << error;
-    ReplayRun run(*replay);
-    while (!run.done()) run.step();
+    GameRun run(*replay);
+    while (!run.done()) run.frame(test::BotGame::kStep);
     const ReplayOutcome outcome = run.outcome();
     EXPECT_EQ(outcome.mismatch, "");
     EXPECT_EQ(outcome.endHash, recorded.back());

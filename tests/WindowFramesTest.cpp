@@ -56,7 +56,6 @@ TEST(WindowFrames, ShowTheSameAsAFreshWindow) {
     config.seed = 4;
     config.prefsDir = dir;
     Session session(config);
-    loadSounds(session.engine(), nullptr);
     // The video and driver libraries SDL loads and unloads keep some of what they allocate; the
     // leaks of the code under test are checked by the rest of the suite.
     [[maybe_unused]] const IgnoredAllocations windowLibraries;

@@ -1,0 +1,62 @@
+#include "app/GameRun.h"
+
+#include "platform/Host.h"
+
+namespace swarm {
+
+GameRun::GameRun(const SessionConfig& config) : session_(std::make_unique<Session>(config)) {}
+
+GameRun::GameRun(Replay replay)
+    : playback_(std::make_unique<ReplayPlayback>(std::move(replay))),
+      session_(std::make_unique<Session>(playback_->sessionConfig())) {}
+
+GameRun::~GameRun() {
+    // The session goes before the temporary preferences folder of a playback.
+    session_.reset();
+}
+
+void GameRun::addBot(std::uint64_t seed) { bot_ = std::make_unique<Bot>(seed); }
+
+bool GameRun::record(const std::filesystem::path& file, const std::string& firstScene, float dt, std::string& error) {
+    recorder_ = ReplayRecorder::open(file, replayStartOf(*session_, dt, firstScene), error);
+    return recorder_ != nullptr;
+}
+
+bool GameRun::perform(const Action& action) {
+    if (playback_ || !swarm::perform(engine(), action)) return false;
+    if (recorder_) recorder_->note(engine(), action);
+    return true;
+}
+
+void GameRun::frame(float dt) {
+    Engine& e = engine();
+    if (playback_) {
+        // The recording plays, not whatever else reached the engine.
+        e.input().dropPending();
+        dt = playback_->beforeFrame(e);
+    }
+    if (bot_) bot_->beforeFrame(*session_);
+    if (recorder_) recorder_->beforeFrame(e, dt);
+    session_->step(dt);
+    if (recorder_) recorder_->afterFrame(e);
+    if (playback_) playback_->afterFrame(e);
+}
+
+bool GameRun::done() const { return playback_ && playback_->done(session_->engine()); }
+
+ReplayOutcome GameRun::outcome() { return playback_ ? playback_->outcome(*session_) : ReplayOutcome{session_->summary(), 0, {}}; }
+
+bool GameRun::finish(std::string& error) { return !recorder_ || recorder_->finish(*session_, error); }
+
+void runOnHost(platform::Host& host, GameRun& run, const std::function<bool()>& stop) {
+    Engine& engine = run.engine();
+    while (host.pumpEvents(engine)) {
+        const float dt = host.frameDelta();
+        if (!host.focused()) continue;
+        if (stop()) break;
+        run.frame(dt);
+        host.present(engine);
+    }
+}
+
+}  // namespace swarm

@@ -1,0 +1,63 @@
+#pragma once
+// One run of the game, whatever drives it: a window, a headless loop, the automation interface
+// or a recording played back. Every frame of every mode goes through GameRun::frame, so what
+// feeds a frame (a recording being played, the bot's finger) and what records it happen in one
+// order.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/Actions.h"
+#include "app/Bot.h"
+#include "app/Replay.h"
+#include "app/Session.h"
+
+namespace platform {
+class Host;
+}
+
+namespace swarm {
+
+class GameRun {
+public:
+    explicit GameRun(const SessionConfig& config);
+    // The recording played back, in a session started as the recorded one was.
+    explicit GameRun(Replay replay);
+    ~GameRun();
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+
+    Session& session() { return *session_; }
+    Engine& engine() { return session_->engine(); }
+    bool playsBack() const { return playback_ != nullptr; }
+
+    // A computer player for the frames to come.
+    void addBot(std::uint64_t seed);
+    // Records the run from here into `file`; false with the reason in `error` when it cannot.
+    bool record(const std::filesystem::path& file, const std::string& firstScene, float dt, std::string& error);
+
+    // A load or a press between frames: carried out and, when it was, recorded. A recording
+    // played back takes no other input.
+    bool perform(const Action& action);
+    // One frame of `dt` seconds; a recording played back runs at its recorded steps.
+    void frame(float dt);
+
+    // A recording played back has run to its end.
+    bool done() const;
+    // How the recording played back went.
+    ReplayOutcome outcome();
+    // Ends the recording being made; false with the reason in `error` when it was not written whole.
+    bool finish(std::string& error);
+
+private:
+    std::unique_ptr<ReplayPlayback> playback_;  // before the session: it sets the statics up
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<Bot> bot_;
+    std::unique_ptr<ReplayRecorder> recorder_;
+};
+
+// Runs frames at the host's pace, showing each, until the player closes the host or `stop`
+// says the run is over. Frames wait while the host is in the background.
+void runOnHost(platform::Host& host, GameRun& run, const std::function<bool()>& stop);
+
+}  // namespace swarm
