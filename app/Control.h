@@ -13,15 +13,17 @@
 //                                          rests (stationary) by itself; screen pixels count from
 //                                          the top left; replies forFrame and the screen point
 //   {"cmd":"state"}                        frame, time, timeScale, scene, result ("running", "won",
-//                                          "lost"); the statics score, spiderCounter, inRow,
-//                                          adPlayed, handActive, GameIsPaused, frozenActive, cure,
-//                                          bubblePopped; gameOver, beamFiring, revives; light {on,
-//                                          intensity, radius, color}; music (the clip playing);
-//                                          LoaderBar and bladeBar {value, max, active}; labels
-//                                          {NAME: {text, active}}; objects {NAME: active}; spiders
-//                                          [{id, x, y (world), screenX, screenY, and the spider's
-//                                          flags and fields}]. What the scene lacks is null, and
-//                                          its active flag false.
+//                                          "lost"); every shared static that is state of play, by
+//                                          name (score, spiderCounter, inRow, adPlayed, handActive,
+//                                          GameIsPaused, frozenActive, cure, bubblePopped, and any
+//                                          a feature adds); light {on, intensity, radius, color};
+//                                          music (the clip playing); the controller's inspected
+//                                          fields: gameOver, beamFiring, revives, LoaderBar and
+//                                          bladeBar {value, max, active}, labels {NAME: {text,
+//                                          active}}, objects {NAME: active}; spiders [{id, x, y
+//                                          (world), screenX, screenY, and the spider's inspected
+//                                          fields}]. What the scene lacks is null, and its active
+//                                          flag false.
 //   {"cmd":"sounds"}                       the sounds started and stopped since the last call
 //   {"cmd":"prefs"}                        the stored preferences
 //   {"cmd":"press","button":B}             press a button as a tap on it would

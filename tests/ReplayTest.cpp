@@ -112,6 +112,21 @@ TEST_F(ReplayTest, AToolSessionWithLoadsAndPressesReplays) {
     EXPECT_EQ(outcome.endHash, recorded.back());
 }
 
+// Kept from before the code's layout changed: a game recorded then still plays the same way.
+TEST(ReplayFixture, AGameRecordedBeforeTheLayoutChangedReplaysFrameForFrame) {
+    std::string error;
+    auto replay = readReplay(std::filesystem::path(SWARM_TEST_DATA) / "long-bot-game.replay", error);
+    ASSERT_TRUE(replay) << error;
+    EXPECT_GT(replay->actions.size(), 2000u);
+    EXPECT_GT(replay->frames, 13000u);
+    const Json summary = replay->summary;
+    GameRun run(std::move(*replay));
+    while (!run.done()) run.frame(test::BotGame::kStep);
+    const ReplayOutcome outcome = run.outcome();
+    EXPECT_EQ(outcome.mismatch, "");
+    EXPECT_EQ(outcome.summary, summary);
+}
+
 TEST_F(ReplayTest, ADamagedFileIsRefusedWithAClearError) {
     recordBotGame(5, 8);
     const auto good = linesOf(file);
