@@ -17,18 +17,15 @@ void Starter::releaseBeam() {}
 // ---- In the game scene ----
 
 namespace {
-// The charge bar sits under the score.
+// The charge bar sits under the score; it ends at the full charge, the controller's GrantTotalPoint.
 constexpr Vec2 kChargeBarOffset{0, -200};
 constexpr Vec2 kChargeBarSize{760, 34};
+constexpr float kFullCharge = 80;
 }  // namespace
 
 void bindBeam(Scene& scene, Starter& starter) {
     GameObject& bar = ui::widget(scene, "LoaderBar", nullptr, ui::kTop, kChargeBarOffset, kChargeBarSize);
-    auto& charge = bar.add<Slider>();
-    charge.minValue = 0;
-    charge.maxValue = 80;
-    charge.fill = ui::kBeamBlue;
-    starter.LoaderBar = &charge;
+    starter.LoaderBar = &ui::slider(bar, kFullCharge, ui::kBeamBlue);
 
     auto& effect = scene.create("DestructionEffect").add<ParticleEmitter>();
     effect.playOnCreate = false;

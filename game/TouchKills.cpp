@@ -170,11 +170,7 @@ std::shared_ptr<const AnimationClip> bonusPopClip() {
 
 void bindTouchKills(Scene& scene, Starter& starter) {
     GameObject& bar = ui::widget(scene, "bladeBar", nullptr, ui::kTop, {0, -250}, {520, 22});
-    auto& streak = bar.add<Slider>();
-    streak.minValue = 0;
-    streak.maxValue = kBladeStreak;
-    streak.fill = ui::kStreakOrange;
-    starter.bladeBar = &streak;
+    starter.bladeBar = &ui::slider(bar, kBladeStreak, ui::kStreakOrange);
 
     GameObject& bonus = ui::widget(scene, "bonus", nullptr, ui::kCentre, {0, 420}, {900, 160});
     ui::label(bonus, "", 96, ui::kGold);

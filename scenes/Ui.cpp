@@ -53,6 +53,14 @@ GameObject& textButton(Scene& scene, const std::string& id, GameObject* parent, 
     return object;
 }
 
+Slider& slider(GameObject& object, float maxValue, Color fill) {
+    auto& bar = object.add<Slider>();
+    bar.minValue = 0;
+    bar.maxValue = maxValue;
+    bar.fill = fill;
+    return bar;
+}
+
 std::shared_ptr<const AnimationClip> clip(std::string name, float length, bool loop, std::vector<AnimationTrack> tracks) {
     return std::make_shared<const AnimationClip>(AnimationClip{std::move(name), length, loop, std::move(tracks)});
 }

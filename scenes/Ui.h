@@ -35,6 +35,8 @@ GameObject& iconButton(Scene& scene, const std::string& id, GameObject* parent, 
 GameObject& textButton(Scene& scene, const std::string& id, GameObject* parent, Vec2 position, Vec2 size,
                        Color color, const std::string& caption, std::function<void()> onClick);
 
+// A bar from 0 to `maxValue`, filled in `fill`.
+Slider& slider(GameObject& object, float maxValue, Color fill);
 // A clip for the scenes' animation players.
 std::shared_ptr<const AnimationClip> clip(std::string name, float length, bool loop, std::vector<AnimationTrack> tracks);
 // A button action that loads the scene named `name`.
