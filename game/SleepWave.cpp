@@ -1,3 +1,5 @@
+// The sleep wave at every spawn tick: the previous sleepers wake and about a third of the field
+// falls asleep.
 #include <cmath>
 
 #include "game/Starter.h"

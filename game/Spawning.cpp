@@ -1,3 +1,5 @@
+// Spawning: new spiders at a pace that quickens with the score, and the end-of-game decision
+// when the field is over its limit.
 #include <array>
 
 #include "game/Starter.h"

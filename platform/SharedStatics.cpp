@@ -74,7 +74,9 @@ bool SharedStatics::check(const Json& values, std::string& error) const {
         error = "the statics must be a JSON object";
         return false;
     }
-    for (const auto& [key, value] : values.items()) {
+    for (const auto& item : values.items()) {
+        const std::string& key = item.key();
+        const Json& value = item.value();
         const Entry* known = find(key);
         if (!known) {
             error = "unknown static \"" + key + "\"";
@@ -91,9 +93,11 @@ bool SharedStatics::check(const Json& values, std::string& error) const {
 }
 
 void SharedStatics::restore(const Json& values) {
-    for (const auto& [key, value] : values.items())
-        if (const Entry* e = find(key))
+    for (const auto& item : values.items())
+        if (const Entry* e = find(item.key())) {
+            const Json& value = item.value();
             std::visit([&](auto* f) { *f = value.get<std::remove_pointer_t<decltype(f)>>(); }, e->field);
+        }
 }
 
 void SharedStatics::resetToStart() { restore(startValues()); }
