@@ -112,8 +112,9 @@ TEST_F(ReplayTest, AToolSessionWithLoadsAndPressesReplays) {
     EXPECT_EQ(outcome.endHash, recorded.back());
 }
 
-// Kept from before the code's layout changed: a game recorded then still plays the same way.
-TEST(ReplayFixture, AGameRecordedBeforeTheLayoutChangedReplaysFrameForFrame) {
+// A game recorded by an earlier build still plays the same way: a change that alters the game
+// unawares fails here, and one that alters it on purpose records it again (tools/record_fixture.sh).
+TEST(ReplayFixture, AGameRecordedEarlierReplaysFrameForFrame) {
     std::string error;
     auto replay = readReplay(std::filesystem::path(SWARM_TEST_DATA) / "long-bot-game.replay", error);
     ASSERT_TRUE(replay) << error;
