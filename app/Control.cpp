@@ -250,7 +250,7 @@ Json Control::state() {
     out["timeScale"] = engine.time().timeScale;
     out["scene"] = engine.hasScene() ? Json(engine.scene().name()) : Json(nullptr);
     out["result"] = session_.result();
-    out.update(platform::SharedStatics::all().values(platform::SharedStatics::Role::State));
+    out.update(platform::SharedStatics::all().stateOfPlay());
     out["light"] = lightState(engine);
     out["music"] = musicPlaying(engine);
     // Outside the game a controller with nothing bound reports the same fields, null or off.

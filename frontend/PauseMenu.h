@@ -26,7 +26,7 @@ public:
     void onFrame() override;
     void pauseGame();
 };
-SWARM_SHARED_STATIC(PauseMenu, GameIsPaused);
+SWARM_SHARED_LASTING(PauseMenu, GameIsPaused);
 
 // Shows the pause panel while the player has paused (not while the revive offer holds the game).
 class PauseOverlay : public BehaviourOf<PauseOverlay> {

@@ -12,7 +12,9 @@ namespace swarm {
 
 void Starter::onCreate() {
     if (AudioSource* music = backGround.get(); music && music->isPlaying()) music->stop();
-    if (score != 0) score = 0;
+    // The score, the streak and every flag the last game's power-ups, hints or advert left set
+    // start afresh; statics that outlive a game are left to their owners.
+    platform::SharedStatics::all().resetForNewGame();
     if (AudioSource* music = backGround.get()) {
         music->clip = bgmClip;
         music->play();
@@ -22,7 +24,6 @@ void Starter::onCreate() {
     scoreBoardText = scoreBoardObj ? scoreBoardObj->get<Label>() : nullptr;
     if (ParticleEmitter* left = LeftSmoke.get()) left->stop();
     if (ParticleEmitter* right = RightSmoke.get()) right->stop();
-    inRow = 0;
     if (engine().prefs().getInt("HasLaunched", 0) == 0) {
         firstTime = true;
         firstTimeTouch = true;

@@ -13,7 +13,8 @@ class Spider;
 // the beam, the end of the game with the revive, and the first-play hints.
 class Starter : public BehaviourOf<Starter> {
 public:
-    // Shared across behaviours and scene loads; only score and inRow restart with a new game.
+    // Shared across behaviours and scene loads; the limits never change, the rest restarts with
+    // a new game.
     static inline float gameoverLimit = 100;
     static inline float victoryScore = 10000;
     static inline float spiderCounter = 0;

@@ -56,10 +56,10 @@ Json SharedStatics::values() const {
     return out;
 }
 
-Json SharedStatics::values(Role role) const {
+Json SharedStatics::stateOfPlay() const {
     Json out = Json::object();
     for (const Entry& e : entries_)
-        if (e.role == role) out[e.key] = e.value();
+        if (e.role != Role::Tuning) out[e.key] = e.value();
     return out;
 }
 
@@ -101,5 +101,11 @@ void SharedStatics::restore(const Json& values) {
 }
 
 void SharedStatics::resetToStart() { restore(startValues()); }
+
+void SharedStatics::resetForNewGame() {
+    for (const Entry& e : entries_)
+        if (e.role == Role::Game)
+            std::visit([&](auto* f) { *f = e.start.get<std::remove_pointer_t<decltype(f)>>(); }, e.field);
+}
 
 }  // namespace platform

@@ -2,12 +2,13 @@
 // Statics that behaviours share: counters, flags and limits that outlive scenes. Each is declared
 // once, right after its owner's class, with
 //
-//     SWARM_SHARED_STATIC(Owner, field);   // state of play
+//     SWARM_SHARED_STATIC(Owner, field);   // state of one game: back to its start when a game starts
+//     SWARM_SHARED_LASTING(Owner, field);  // state that outlives a game, which its owner resets
 //     SWARM_SHARED_TUNING(Owner, field);   // a value the game is tuned to, which nothing writes
 //
 // and everything that looks at the game as a whole finds it here: the state hash, replays (which
 // record the values a run started from and restore them), the automation interface's state reply
-// (state only), and tests that put every static back to its start between cases.
+// (all but tuning), the start of a game, and tests that put every static back to its start.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ namespace platform {
 class SharedStatics {
 public:
     using Field = std::variant<bool*, std::int32_t*, float*>;
-    enum class Role { State, Tuning };
+    enum class Role { Game, Lasting, Tuning };
     struct Entry {
         std::string key;  // the field's name, unique among the statics
         std::string owner;
@@ -39,15 +40,17 @@ public:
     const std::vector<Entry>& entries() const { return entries_; }
     const Entry* find(std::string_view key) const;
 
-    // Every static by key, or those of one role.
+    // Every static by key; the state of play (all but tuning).
     Json values() const;
-    Json values(Role role) const;
+    Json stateOfPlay() const;
     Json startValues() const;
     // Whether `values` names only statics there are, each with a value of its type.
     bool check(const Json& values, std::string& error) const;
     // Sets the statics named in `values`, which check() has accepted.
     void restore(const Json& values);
     void resetToStart();
+    // The statics of one game back to their start, as a new game begins.
+    void resetForNewGame();
 
 private:
     std::vector<Entry> entries_;
@@ -63,9 +66,8 @@ struct SharedStatic {
 
 }  // namespace platform
 
-#define SWARM_SHARED_STATIC(Owner, field)                                              \
-    inline const ::platform::SharedStatic sharedStatic_##Owner##_##field{#Owner, #field, \
-                                                                          Owner::field, ::platform::SharedStatics::Role::State}
-#define SWARM_SHARED_TUNING(Owner, field)                                              \
-    inline const ::platform::SharedStatic sharedStatic_##Owner##_##field{#Owner, #field, \
-                                                                          Owner::field, ::platform::SharedStatics::Role::Tuning}
+#define SWARM_SHARED_AS(Owner, field, role) \
+    inline const ::platform::SharedStatic sharedStatic_##Owner##_##field{#Owner, #field, Owner::field, role}
+#define SWARM_SHARED_STATIC(Owner, field) SWARM_SHARED_AS(Owner, field, ::platform::SharedStatics::Role::Game)
+#define SWARM_SHARED_LASTING(Owner, field) SWARM_SHARED_AS(Owner, field, ::platform::SharedStatics::Role::Lasting)
+#define SWARM_SHARED_TUNING(Owner, field) SWARM_SHARED_AS(Owner, field, ::platform::SharedStatics::Role::Tuning)

@@ -8,7 +8,9 @@
 
 #include "frontend/PauseMenu.h"
 #include "game/Starter.h"
+#include "powerups/Bubble.h"
 #include "powerups/Freeze.h"
+#include "powerups/Injection.h"
 #include "app/Scenes.h"
 #include "spiders/Spider.h"
 #include "tests/TestEngine.h"

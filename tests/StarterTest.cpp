@@ -29,6 +29,24 @@ TEST_F(StarterTest, NewGameHasSevenSpidersNoScoreAndAnEmptyCharge) {
     EXPECT_TRUE(starter().backGround->isPlaying());
 }
 
+TEST_F(StarterTest, ANewGameClearsTheFlagsTheLastOneLeftSet) {
+    // A game left in the middle of a freeze, a cure, a burst bubble, a hint or a revive.
+    frozenScript::frozenActive = true;
+    injectionScript::cure = true;
+    bubbleScript::bubblePopped = true;
+    Starter::handActive = true;
+    Starter::adPlayed = true;
+    t.engine.loadScene("game");
+    t.frames(1);
+    EXPECT_FALSE(frozenScript::frozenActive);
+    EXPECT_FALSE(injectionScript::cure);
+    EXPECT_FALSE(bubbleScript::bubblePopped);
+    EXPECT_FALSE(Starter::handActive);
+    EXPECT_FALSE(Starter::adPlayed);
+    EXPECT_EQ(starter().revives(), 0) << "no revive is granted from the last game's advert";
+    EXPECT_EQ(Starter::gameoverLimit, 100);
+}
+
 TEST_F(StarterTest, LiveCountSkipsDyingSpidersInANewListEveryFrame) {
     auto all = spiderObjects();
     ASSERT_EQ(all.size(), 7u);

@@ -94,7 +94,7 @@ TEST(SharedStatics, ValuesThatDoNotFitTheirStaticAreRefused) {
 
 TEST(SharedStatics, TwoStaticsCannotShareAName) {
     static bool another = false;
-    EXPECT_THROW(platform::SharedStatics::all().add("Other", "lit", &another, platform::SharedStatics::Role::State),
+    EXPECT_THROW(platform::SharedStatics::all().add("Other", "lit", &another, platform::SharedStatics::Role::Game),
                  std::logic_error);
 }
 
