@@ -1,6 +1,6 @@
 #pragma once
-// The inputs that reach the game from outside between two frames, as tools give them and
-// replays keep them.
+// The inputs that reach the game from outside between two frames, as the automation interface
+// gives them and replays keep them.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -67,7 +67,7 @@ public:
     void advance(float unscaledDt);
     void setClock(double unscaledTime) { clock_ = unscaledTime; }
 
-    // Everything started or stopped since the last call, for tests and tools.
+    // Everything started or stopped since the last call, for tests and the automation interface.
     std::vector<AudioEvent> takeEvents();
     const std::vector<AudioEvent>& events() const { return events_; }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Touches. Back ends, replays and tools feed raw finger events; each frame turns them into phases.
+// Touches. Back ends, replays and the automation interface feed raw finger events; each frame
+// turns them into phases.
 #include <vector>
 
 #include "platform/Math.h"

@@ -197,7 +197,7 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     Scene& scene() const { return *scene_; }
-    // Never reused within a run: a stable identity for tools and replays.
+    // Never reused within a run: a stable identity for the automation interface and replays.
     std::uint64_t serial() const { return serial_; }
     // Changes with every direct position change of this object or one above it, so physics
     // knows a script moved the object.

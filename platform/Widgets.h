@@ -75,7 +75,7 @@ private:
 
 class Button : public ComponentOf<Button, Button> {
 public:
-    std::string id;  // the name tools press it by ("pause", "revive", ...)
+    std::string id;  // the name the automation interface presses it by ("pause", "revive", ...)
     bool interactable = true;
     std::function<void()> onClick;
     Color normal = Color::white();
