@@ -95,7 +95,11 @@ Bot::Sight Bot::look(Session& session, Starter& starter) {
         if (!spider || !onScreen(engine, p)) continue;
         sight.spiders.push_back({o->serial(), p, showsAsleep(spider->skinIndex()), underButton(engine, toScreen(engine, p))});
     }
-    if (shown(starter.bubble)) sight.bubble = starter.bubble->position().xy();
+    // A bubble counts once it is seen: risen onto the field and not behind a button.
+    if (shown(starter.bubble)) {
+        const Vec2 p = starter.bubble->position().xy();
+        if (onScreen(engine, p) && !underButton(engine, toScreen(engine, p))) sight.bubble = p;
+    }
     if (shown(starter.dragPiece)) sight.blade = starter.dragPiece->position().xy();
     if (const Slider* charge = starter.LoaderBar.get(); charge && charge->object().activeInHierarchy())
         sight.chargeFull = charge->value() >= charge->maxValue;
@@ -196,8 +200,10 @@ void Bot::planTap(const Sight& sight, Aim aim, std::uint64_t target, Vec2 point,
         plan_.point = point + Vec2{gaussian(), gaussian()} * spread;
     } else {
         plan_.downAt = std::max(sight.now, readyAt_) + movementTime(finger_, point);
-        if (aim == Aim::Bubble) point = point + bubbleVelocity_ * static_cast<float>(plan_.downAt - sight.now);
         plan_.point = point + Vec2{gaussian(), gaussian()} * spread;
+        // The hand meets a rising bubble where it is going, on the field even at its edge.
+        if (aim == Aim::Bubble)
+            plan_.point = clampToField(plan_.point + bubbleVelocity_ * static_cast<float>(plan_.downAt - sight.now));
     }
     plan_.upAt = plan_.downAt + random_.range(kTapMin, kTapMax);
 }

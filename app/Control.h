@@ -20,7 +20,8 @@
 //                                          music (the clip playing); the controller's inspected
 //                                          fields: gameOver, beamFiring, revives, LoaderBar and
 //                                          bladeBar {value, max, active}, labels {NAME: {text,
-//                                          active}}, objects {NAME: active}; spiders [{id, x, y
+//                                          active}}, objects {NAME: active}, places {bubble: {x, y}
+//                                          (world) while it rises, else null}; spiders [{id, x, y
 //                                          (world), screenX, screenY, and the spider's inspected
 //                                          fields}]. What the scene lacks is null, and its active
 //                                          flag false.

@@ -111,4 +111,13 @@ void InspectJson::shown(const char* name, const ObjectRef& object) {
     out_["objects"][name] = object && object->activeInHierarchy();
 }
 
+void InspectJson::place(const char* name, const ObjectRef& object) {
+    if (!object || !object->activeInHierarchy()) {
+        out_["places"][name] = nullptr;
+        return;
+    }
+    const Vec3 p = object->position();
+    out_["places"][name] = {{"x", p.x}, {"y", p.y}};
+}
+
 }  // namespace swarm

@@ -26,8 +26,9 @@ std::uint64_t stateHash(Engine& engine, HashFormat format = kCurrentHashFormat);
 std::string hashText(std::uint64_t hash);
 
 // A behaviour's inspected fields as JSON: values as they are, a slider as its value, maximum and
-// active flag, and the objects it names under "labels" ({text, active}) and "objects" (active).
-// What is not bound shows as null, and its active flag as false.
+// active flag, and the objects it names under "labels" ({text, active}), "objects" (active) and
+// "places" ({x, y} in world units while shown). What is not bound shows as null, and its active
+// flag as false.
 class InspectJson {
 public:
     explicit InspectJson(Json& out) : out_(out) {}
@@ -40,6 +41,7 @@ public:
     void operator()(const char* name, const Ref<Slider>& slider);
     void label(const char* name, const ObjectRef& holder);
     void shown(const char* name, const ObjectRef& object);
+    void place(const char* name, const ObjectRef& object);
 
 private:
     Json& out_;

@@ -222,10 +222,26 @@ void buildReviveIndicator(Scene& scene, Starter& starter) {
     indicator.setActive(false);
 }
 
-ParticleEmitter& sideEmitter(Scene& scene, const std::string& name, Vec3 position) {
+// Clouds billowing in along one side of the field, towards the middle; each user sets their
+// colour, speed and size before it plays them.
+ParticleEmitter& sideEmitter(Scene& scene, const std::string& name, Vec3 position, float inwards) {
     GameObject& o = scene.create(name);
     o.setPosition(position);
     auto& emitter = o.add<ParticleEmitter>();
+    emitter.sprite = "sprites/particle_smoke.svg";
+    emitter.shapeBox = {0.4f, 11.5f};
+    emitter.direction = inwards;
+    emitter.spread = 50;
+    emitter.startSpeedSpread = 0.3f;
+    emitter.startSizeSpread = 0.25f;
+    emitter.lifetime = 2.4f;
+    emitter.lifetimeSpread = 0.2f;
+    emitter.emissionRate = 7;
+    emitter.drag = 1.4f;
+    emitter.spin = 25;
+    emitter.fadeIn = 0.25f;
+    emitter.fadeOut = 0.45f;
+    emitter.sortingOrder = 20;
     emitter.playOnCreate = false;
     return emitter;
 }
@@ -234,9 +250,9 @@ ParticleEmitter& sideEmitter(Scene& scene, const std::string& name, Vec3 positio
 
 void bindEndOfGame(Scene& scene, Starter& starter) {
     starter.gameoverClip = {"gameover"};
-    // The victory's celebration, from the bottom corners; the power-ups' clouds use them too.
-    starter.LeftSmoke = &sideEmitter(scene, "LeftSmoke", {-3.2f, -5.8f, 0});
-    starter.RightSmoke = &sideEmitter(scene, "RightSmoke", {3.2f, -5.8f, 0});
+    // The victory's celebration from both sides; the power-ups' clouds use them too.
+    starter.LeftSmoke = &sideEmitter(scene, "LeftSmoke", {-3.6f, -0.4f, 0}, 0);
+    starter.RightSmoke = &sideEmitter(scene, "RightSmoke", {3.6f, -0.4f, 0}, 180);
     starter.victoryColor1 = ui::kGold;
     starter.victoryColor2 = kVictoryTeal;
     buildReviveIndicator(scene, starter);

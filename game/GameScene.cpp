@@ -57,12 +57,13 @@ void buildGameScene(Scene& scene) {
     bindBeam(scene, bound);
     bindTutorial(scene, bound);
     bindBlade(scene, bound);
-    bindPowerUps(scene, bound);
     Starter& starter = scene.create("Starter").add<Starter>(bound);
     buildPowerMeter(scene, starter);
     GameObject& pauseButton = buildPausePanel(scene);
     // After the pause panel, so it covers it.
     bindEndOfGame(scene, starter);
+    // After the end of the game, whose side emitters the power-ups' clouds share.
+    bindPowerUps(scene, starter);
     // The pause button shares the close button's rule: hidden while the revive offer or the
     // end screen holds the game.
     auto& follow = scene.create("PauseButtonShows").add<ShowWith>();

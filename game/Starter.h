@@ -112,6 +112,7 @@ public:
         v.shown("bubble", s.bubble); v.shown("smoke", s.smoke); v.shown("dark", s.dark);
         v.shown("frozen", s.frozen); v.shown("injection", s.injection); v.shown("vibrate", s.vibrate);
         v.shown("pill", s.pill); v.shown("hand", s.hand);
+        v.place("bubble", s.bubble);
     }
 
     void onCreate() override;
@@ -167,6 +168,9 @@ private:
     float spawnThreshold() const;
     bool GenerateSpider();
     Routine generateSpiders(std::int32_t count);
+    // PowerUpDelivery.cpp
+    bool powerUpInPlay() const;
+    void sendPowerUp(std::int32_t choice, std::int32_t drift);
     // SleepWave.cpp
     void Sleep();
     // EndOfGame.cpp
@@ -199,6 +203,7 @@ private:
     std::int32_t GrantTotalPoint = 80;
     float remainingSpidersCount = 10;
     std::int32_t reviveCounter = 0;
+    std::int32_t rewardedStreak = 0;  // the streak length last rewarded in the running streak
 };
 // The score display and the player of the sound effects.
 void bindController(Scene& scene, Starter& starter);

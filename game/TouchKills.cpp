@@ -96,12 +96,17 @@ void Starter::showBonus(const std::string& text) {
 void Starter::rewardStreak() {
     Label* label = bonus ? bonus->get<Label>() : nullptr;
     if (!label) return;
-    if (inRow == kHalfwayStreak && label->text != kHalfwayText) {
+    // Once per streak, whatever the label shows meanwhile: a power-up's message may replace the
+    // reward's while the streak still stands at 8 or 16.
+    if (inRow < rewardedStreak) rewardedStreak = 0;
+    if (inRow == kHalfwayStreak && rewardedStreak < kHalfwayStreak) {
+        rewardedStreak = kHalfwayStreak;
         label->text = kHalfwayText;
         playClip(bonusClip);
         bonus->setActive(true);
     }
-    if (inRow == kBladeStreak && label->text != kBladeText) {
+    if (inRow == kBladeStreak && rewardedStreak < kBladeStreak) {
+        rewardedStreak = kBladeStreak;
         score += 25;
         label->text = kBladeText;
         bonus->setActive(true);

@@ -58,6 +58,7 @@ public:
     float radius = 0.5f;
     Vec2 offset{0, 0};
     bool isTrigger = false;  // reports contacts without pushing
+    bool touchesNothing = false;  // found by taps and queries only: no body collides with it
     Bounds bounds() const;
 
 private:

@@ -124,7 +124,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
             for (b2Fixture* f = b.body->GetFixtureList(); f; f = f->GetNext()) {
                 CircleCollider* c = colliderOf(f);
                 b2Filter filter = f->GetFilterData();
-                const std::uint16_t mask = c->enabled() ? kAllCategories : 0;
+                const std::uint16_t mask = c->enabled() && !c->touchesNothing ? kAllCategories : 0;
                 if (filter.maskBits != mask) {
                     filter.maskBits = mask;
                     f->SetFilterData(filter);
@@ -141,6 +141,14 @@ struct PhysicsWorld::Impl : b2ContactListener {
                 b.body->SetLinearDamping(rb->linearDrag);
                 const bool fixedRotation = rb->constraints & FreezeRotation;
                 if (b.body->IsFixedRotation() != fixedRotation) b.body->SetFixedRotation(fixedRotation);
+                // Box2D leaves a body without colliders massless, and gravity would not move it.
+                if (b.body->GetType() == b2_dynamicBody && b.body->GetMass() == 0) {
+                    b2MassData massData;
+                    massData.mass = rb->mass;
+                    massData.center.SetZero();
+                    massData.I = 0;
+                    b.body->SetMassData(&massData);
+                }
                 if (rb->velocityDirty_) {
                     b.body->SetLinearVelocity(b2Vec2(rb->velocity_.x, rb->velocity_.y));
                     rb->velocityDirty_ = false;

@@ -1,10 +1,76 @@
 // The bubble that carries a power-up.
 #include "powerups/Bubble.h"
 
+#include "frontend/PauseMenu.h"
+#include "powerups/PowerUpCycle.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
 
 namespace swarm {
+
+namespace {
+constexpr double kBurstSeconds = 0.1;
+}  // namespace
+
+void bubbleScript::onCreate() {
+    if (bubble) oriPos = bubble->position();
+}
+
+void bubbleScript::onFrame() {
+    if (input().touchCount() == 0 || PauseMenu::GameIsPaused) return;
+    const Touch& first = input().touch(0);
+    if (first.phase != TouchPhase::Began) return;
+    const RayHit hit = engine().physics().raycast(first.position);
+    // By name: the bubble carries no tag.
+    if (!hit || !hit.object || hit.object->name() != kBubbleName) return;
+    if (AudioSource* source = audioSource.get()) source->playOneShot(bubblePop);
+    if (SpriteRenderer* look = bubble ? bubble->get<SpriteRenderer>() : nullptr) look->sprite = bubbleSplatImg;
+    bubblePopped = true;
+    startRoutine(wait());
+}
+
+Routine bubbleScript::wait() {
+    co_await Wait{kBurstSeconds};
+    if (GameObject* shown = bubble.get()) {
+        shown->setActive(false);
+        if (SpriteRenderer* look = shown->get<SpriteRenderer>()) look->sprite = bubbleImg;
+    }
+    bubblePopped = false;
+    if (GameObject* parked = bubble.get()) parked->setPosition(oriPos);
+}
+
+// ---- In the game scene ----
+
+namespace {
+// A little wider than the picture: a finger on the film's edge still pops it.
+constexpr float kTapRadius = 0.6f;
+}  // namespace
+
+GameObject& buildBubble(Scene& scene) {
+    GameObject& bubble = scene.create(bubbleScript::kBubbleName);
+    bubble.setPosition(powerups::kWaitingPlace);
+    auto& look = bubble.add<SpriteRenderer>();
+    look.sprite = "sprites/bubble.svg";
+    look.sortingOrder = powerups::kBubbleOrder;
+    auto& body = bubble.add<RigidBody>();
+    body.gravityScale = powerups::kRestingGravity;
+    body.linearDrag = powerups::kDriftDrag;
+    body.constraints = FreezeRotation;
+    // It floats over the spiders: taps find it, bodies pass it by.
+    auto& film = bubble.add<CircleCollider>();
+    film.radius = kTapRadius;
+    film.touchesNothing = true;
+    bubble.setActive(false);
+
+    GameObject& popper = scene.create("bubbleScript");
+    auto& script = popper.add<bubbleScript>();
+    script.bubble = &bubble;
+    script.bubbleImg = look.sprite;
+    script.bubbleSplatImg = "sprites/bubble_burst.svg";
+    script.bubblePop = {"bubblePop"};
+    script.audioSource = &popper.add<AudioSource>();
+    return bubble;
+}
 
 // ---- Sounds ----
 

@@ -1,8 +1,65 @@
 // The darkness power-up.
+#include "powerups/Darkness.h"
+
+#include "game/Starter.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
 
 namespace swarm {
+
+namespace {
+const std::string kBonusText = "AwZm! +30";
+constexpr float kBonusPoints = 30;
+constexpr float kCloudSize = 5;
+constexpr float kCloudSpeed = 3;
+constexpr double kBonusSeconds = 1.6;
+constexpr double kCloudSeconds = 10;
+}  // namespace
+
+void dark::release() {
+    const Color opaque{color1.r, color1.g, color1.b, 1};
+    for (ParticleEmitter* side : {LeftSmoke.get(), RightSmoke.get()})
+        powerups::styleClouds(side, opaque, kCloudSpeed, kCloudSize);
+    if (AudioSource* source = audioSource.get()) source->playOneShot(bonusSound);
+    powerups::announce(bonus, kBonusText);
+    Starter::score += kBonusPoints;
+    drop();
+    startRoutine(ReleaseSmoke());
+}
+
+Routine dark::ReleaseSmoke() {
+    co_await Wait{kBonusSeconds};
+    if (bonus) bonus->setActive(false);
+    if (LeftSmoke) LeftSmoke->play();
+    if (RightSmoke) RightSmoke->play();
+    if (AudioSource* source = audioSource.get()) source->playOneShot(darksound);
+    co_await Wait{kCloudSeconds};
+    if (LeftSmoke) LeftSmoke->stop();
+    if (RightSmoke) RightSmoke->stop();
+    returnToRest();
+}
+
+// ---- In the game scene ----
+
+namespace {
+const Color kNightClouds{0.09f, 0.08f, 0.17f, 1};
+}  // namespace
+
+GameObject& buildDarkness(Scene& scene, const powerups::SceneParts& parts) {
+    GameObject& o = powerups::buildPowerUpObject(scene, "dark", "sprites/powerup_dark.svg");
+    auto& darkness = o.add<dark>();
+    darkness.bubble = parts.bubble;
+    darkness.smoke = &o;
+    darkness.bonus = parts.bonus;
+    darkness.smokeBody = o.get<RigidBody>();
+    darkness.LeftSmoke = parts.leftClouds;
+    darkness.RightSmoke = parts.rightClouds;
+    darkness.color1 = kNightClouds;
+    darkness.darksound = {"darkSound"};
+    darkness.bonusSound = {"bonus"};
+    darkness.audioSource = o.get<AudioSource>();
+    return o;
+}
 
 // ---- Sounds ----
 

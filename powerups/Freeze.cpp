@@ -3,8 +3,136 @@
 
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
+#include "spiders/Spider.h"
 
 namespace swarm {
+
+namespace {
+constexpr float kCloudSpeed = 5;
+constexpr float kCloudSize = 7;
+constexpr double kBeforeFreeze = 0.5;
+constexpr double kFreezeSeconds = 4;
+}  // namespace
+
+void frozenScript::release() {
+    drop();
+    if (snowfall) snowfall->setActive(true);
+    if (crystal) crystal->setActive(true);
+    for (ParticleEmitter* side : {leftSmoke.get(), rightSmoke.get()})
+        powerups::styleClouds(side, color, kCloudSpeed, kCloudSize);
+    startRoutine(ReleaseSmoke());
+}
+
+Routine frozenScript::ReleaseSmoke() {
+    co_await Wait{kBeforeFreeze};
+    frozenActive = true;
+    powerups::playLoop(audioSource.get(), freezing);
+    if (leftSmoke) leftSmoke->play();
+    if (rightSmoke) rightSmoke->play();
+    co_await Wait{kFreezeSeconds};
+    if (AudioSource* source = audioSource.get()) source->stop();
+    if (leftSmoke) leftSmoke->stop();
+    if (rightSmoke) rightSmoke->stop();
+    frozenActive = false;
+    if (!returnToRest()) co_return;
+    if (snowfall) {
+        snowfall->setActive(false);
+        // The next freeze's snow starts afresh, not with these flakes.
+        if (ParticleEmitter* snow = snowfall->get<ParticleEmitter>()) snow->clear();
+    }
+    if (crystal) crystal->setActive(false);
+}
+
+void FrostOnSleepers::onEnable() {
+    // Until this frame's pass places them, the pieces would show where the last sleepers were.
+    for (const ObjectRef& piece : frost)
+        if (piece) piece->setActive(false);
+}
+
+void FrostOnSleepers::onFrame() {
+    std::size_t used = 0;
+    for (GameObject* found : scene().findWithTag("spider")) {
+        const Spider* s = found->get<Spider>();
+        if (!s || s->IsDestroy || !s->isSleep) continue;
+        if (used == frost.size()) {
+            GameObject& piece = scene().create("frost", &object());
+            piece.setLocalScale({scale, scale, 1});
+            auto& look = piece.add<SpriteRenderer>();
+            look.sprite = picture;
+            look.sortingOrder = sortingOrder;
+            frost.emplace_back(&piece);
+        }
+        if (GameObject* piece = frost[used++].get()) {
+            piece->setActive(true);
+            const Vec3 at = found->position();
+            piece->setPosition({at.x, at.y, 0});
+        }
+    }
+    for (std::size_t i = used; i < frost.size(); ++i)
+        if (GameObject* piece = frost[i].get(); piece && piece->activeSelf()) piece->setActive(false);
+}
+
+// ---- In the game scene ----
+
+namespace {
+const Color kIcyClouds{0.8f, 0.93f, 1.0f, 0.75f};
+constexpr int kSnowOrder = 25;
+constexpr int kFrostOrder = 22;
+// The picture is two world units wide; a spider is about one.
+constexpr float kFrostScale = 0.55f;
+
+GameObject& buildSnowfall(Scene& scene) {
+    GameObject& o = scene.create("snowfall");
+    // Flakes appear all over the field at once, drifting down and fading.
+    o.setPosition({0, -0.4f, 0});
+    auto& snow = o.add<ParticleEmitter>();
+    snow.sprite = "sprites/particle_snow.svg";
+    snow.shapeBox = {7, 11.6f};
+    snow.direction = 265;
+    snow.spread = 30;
+    snow.startSpeed = 0.9f;
+    snow.startSpeedSpread = 0.4f;
+    snow.startSize = 0.22f;
+    snow.startSizeSpread = 0.45f;
+    snow.lifetime = 2.6f;
+    snow.lifetimeSpread = 0.3f;
+    snow.emissionRate = 45;
+    snow.spin = 90;
+    snow.fadeIn = 0.2f;
+    snow.fadeOut = 0.35f;
+    snow.playOnCreate = true;
+    snow.sortingOrder = kSnowOrder;
+    o.setActive(false);
+    return o;
+}
+
+GameObject& buildCrystal(Scene& scene) {
+    GameObject& o = scene.create("crystal");
+    auto& frost = o.add<FrostOnSleepers>();
+    frost.picture = "sprites/ice_crystal.svg";
+    frost.scale = kFrostScale;
+    frost.sortingOrder = kFrostOrder;
+    o.setActive(false);
+    return o;
+}
+
+}  // namespace
+
+GameObject& buildFreeze(Scene& scene, const powerups::SceneParts& parts) {
+    GameObject& o = powerups::buildPowerUpObject(scene, "frozen", "sprites/powerup_frozen.svg");
+    auto& freeze = o.add<frozenScript>();
+    freeze.bubble = parts.bubble;
+    freeze.frozen = &o;
+    freeze.leftSmoke = parts.leftClouds;
+    freeze.rightSmoke = parts.rightClouds;
+    freeze.snowfall = &buildSnowfall(scene);
+    freeze.crystal = &buildCrystal(scene);
+    freeze.frozenBody = o.get<RigidBody>();
+    freeze.color = kIcyClouds;
+    freeze.freezing = {"freezing"};
+    freeze.audioSource = o.get<AudioSource>();
+    return o;
+}
 
 // ---- Sounds ----
 

@@ -1,17 +1,36 @@
 #pragma once
+#include <vector>
+
 #include "platform/SharedStatics.h"
-#include "scenes/Engine.h"
+#include "powerups/PowerUpCycle.h"
 
 namespace swarm {
 
-// The curing injection. While it acts, old spiders infect nobody.
-class injectionScript : public BehaviourOf<injectionScript> {
+// The curing injection: the infected spiders are marked, made young and green, and unmarked;
+// while it acts, old spiders infect nobody.
+class injectionScript : public PowerUpCycle<injectionScript> {
 public:
+    ObjectRef injection;
+    Ref<RigidBody> injectionBody;
+    AudioClip pillsound;  // held while the cure acts
     static inline bool cure = false;
 
     template <class Self, class Visit>
-    static void publicFields(Self&, Visit&&) {}
+    static void publicFields(Self& s, Visit&& v) {
+        v("bubble", s.bubble); v("injection", s.injection); v("injectionBody", s.injectionBody);
+        v("oriPos", s.oriPos); v("pillsound", s.pillsound); v("audioSource", s.audioSource);
+    }
+
+private:
+    GameObject* powerUpObject() const override { return injection.get(); }
+    RigidBody* powerUpBody() const override { return injectionBody.get(); }
+    void release() override;
+    Routine activateinjection();
+
+    std::vector<ObjectRef> spiders;
 };
 SWARM_SHARED_STATIC(injectionScript, cure);
+
+GameObject& buildInjection(Scene& scene, const powerups::SceneParts& parts);
 
 }  // namespace swarm

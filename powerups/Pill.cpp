@@ -1,8 +1,63 @@
 // The adrenaline pill.
+#include "powerups/Pill.h"
+
+#include <string>
+
+#include "game/Starter.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
+#include "spiders/Spider.h"
 
 namespace swarm {
+
+namespace {
+const std::string kBonusText = "Nice! +20";
+constexpr float kBonusPoints = 20;
+constexpr double kBeforeDose = 0.45;
+constexpr double kAfterDose = 2;
+// Shorter than any frame: the next spider is dosed in the next frame.
+constexpr double kOneFrame = 0.0001;
+}  // namespace
+
+void pillScript::release() {
+    if (AudioSource* source = audioSource.get()) source->playOneShot(bonusSound);
+    powerups::announce(bonus, kBonusText);
+    Starter::score += kBonusPoints;
+    drop();
+    startRoutine(adrenaline());
+}
+
+Routine pillScript::adrenaline() {
+    co_await Wait{kBeforeDose};
+    if (bonus) bonus->setActive(false);
+    powerups::playLoop(audioSource.get(), pillsound);
+    // Taken now, not at the release: spiders born meanwhile are dosed too.
+    spiders = powerups::snapshotLiveSpiders(scene());
+    for (const ObjectRef& entry : spiders) {
+        Spider* s = powerups::stillLive(entry);
+        if (!s) continue;
+        s->takenPill = true;
+        co_await Wait{kOneFrame};
+    }
+    if (AudioSource* source = audioSource.get()) source->stop();
+    co_await Wait{kAfterDose};
+    returnToRest();
+}
+
+// ---- In the game scene ----
+
+GameObject& buildPill(Scene& scene, const powerups::SceneParts& parts) {
+    GameObject& o = powerups::buildPowerUpObject(scene, "pill", "sprites/powerup_pill.svg");
+    auto& pill = o.add<pillScript>();
+    pill.bubble = parts.bubble;
+    pill.pill = &o;
+    pill.pillBody = o.get<RigidBody>();
+    pill.pillsound = {"pill"};
+    pill.audioSource = o.get<AudioSource>();
+    pill.bonus = parts.bonus;
+    pill.bonusSound = {"bonusPill"};
+    return o;
+}
 
 // ---- Sounds ----
 

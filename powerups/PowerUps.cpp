@@ -1,34 +1,30 @@
 #include "powerups/PowerUps.h"
 
 #include "game/Starter.h"
-// The behaviours of the objects made here, whose headers register their shared statics.
 #include "powerups/Bubble.h"
+#include "powerups/Darkness.h"
 #include "powerups/Freeze.h"
 #include "powerups/Injection.h"
+#include "powerups/Pill.h"
+#include "powerups/Shock.h"
+#include "powerups/Smoke.h"
 
 namespace swarm {
 
 namespace {
-
 // The score above which the first bubble comes.
 constexpr float kFirstBubbleScore = 120;
-
-ObjectRef resting(Scene& scene, const std::string& name) {
-    GameObject& o = scene.create(name);
-    o.setActive(false);
-    return &o;
-}
-
 }  // namespace
 
 void bindPowerUps(Scene& scene, Starter& starter) {
-    starter.smoke = resting(scene, "smoke");
-    starter.dark = resting(scene, "dark");
-    starter.frozen = resting(scene, "frozen");
-    starter.injection = resting(scene, "injection");
-    starter.vibrate = resting(scene, "vibrate");
-    starter.pill = resting(scene, "pill");
-    starter.bubble = resting(scene, "bubble");
+    const powerups::SceneParts parts{&buildBubble(scene), starter.bonus, starter.LeftSmoke, starter.RightSmoke};
+    starter.bubble = parts.bubble;
+    starter.smoke = &buildSmoke(scene, parts);
+    starter.dark = &buildDarkness(scene, parts);
+    starter.frozen = &buildFreeze(scene, parts);
+    starter.injection = &buildInjection(scene, parts);
+    starter.vibrate = &buildShock(scene, parts);
+    starter.pill = &buildPill(scene, parts);
     starter.bubbleStart = kFirstBubbleScore;
 }
 

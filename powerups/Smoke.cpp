@@ -1,8 +1,70 @@
 // The smoke power-up.
+#include "powerups/Smoke.h"
+
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
+#include "spiders/Spider.h"
 
 namespace swarm {
+
+namespace {
+constexpr float kCloudSpeed = 7;
+constexpr float kCloudSize = 7;
+constexpr double kBeforeClouds = 0.5;
+constexpr double kBeforeStunning = 2;
+constexpr double kBetweenSpiders = 0.16;
+constexpr double kAfterStunning = 2;
+// A half of a small field, a third of a crowded one, a quarter of a full one.
+constexpr std::size_t kSmallFieldDivisor = 2;
+}  // namespace
+
+void ult::release() {
+    for (ParticleEmitter* side : {LeftSmoke.get(), RightSmoke.get()})
+        powerups::styleClouds(side, color, kCloudSpeed, kCloudSize);
+    drop();
+    spiders = powerups::snapshotLiveSpiders(scene());
+    startRoutine(ReleaseSmoke());
+}
+
+Routine ult::ReleaseSmoke() {
+    co_await Wait{kBeforeClouds};
+    powerups::playLoop(audioSource.get(), smokesound);
+    if (LeftSmoke) LeftSmoke->play();
+    if (RightSmoke) RightSmoke->play();
+    co_await Wait{kBeforeStunning};
+    const std::size_t reached = powerups::shareOf(spiders.size(), kSmallFieldDivisor);
+    for (std::size_t i = 0; i < reached; ++i) {
+        Spider* s = powerups::stillLive(spiders[i]);
+        if (!s) continue;  // gone before its turn: no pause for it
+        s->isSmoked = true;
+        co_await Wait{kBetweenSpiders};
+    }
+    co_await Wait{kAfterStunning};
+    if (LeftSmoke) LeftSmoke->stop();
+    if (RightSmoke) RightSmoke->stop();
+    if (AudioSource* source = audioSource.get()) source->stop();
+    returnToRest();
+}
+
+// ---- In the game scene ----
+
+namespace {
+const Color kSmokeGrey{0.78f, 0.8f, 0.76f, 0.8f};
+}  // namespace
+
+GameObject& buildSmoke(Scene& scene, const powerups::SceneParts& parts) {
+    GameObject& o = powerups::buildPowerUpObject(scene, "smoke", "sprites/powerup_smoke.svg");
+    auto& smoke = o.add<ult>();
+    smoke.bubble = parts.bubble;
+    smoke.smoke = &o;
+    smoke.smokeBody = o.get<RigidBody>();
+    smoke.LeftSmoke = parts.leftClouds;
+    smoke.RightSmoke = parts.rightClouds;
+    smoke.color = kSmokeGrey;
+    smoke.smokesound = {"smoke"};
+    smoke.audioSource = o.get<AudioSource>();
+    return o;
+}
 
 // ---- Sounds ----
 

@@ -187,7 +187,7 @@ TEST_F(ControlTest, StateHasTheSameFieldsInEveryScene) {
     const std::set<std::string> fields = {
         "ok", "frame", "time", "timeScale", "scene", "result", "score", "spiderCounter", "inRow", "adPlayed",
         "handActive", "GameIsPaused", "frozenActive", "cure", "bubblePopped", "light", "music", "gameOver",
-        "beamFiring", "revives", "LoaderBar", "bladeBar", "labels", "objects", "spiders"};
+        "beamFiring", "revives", "LoaderBar", "bladeBar", "labels", "objects", "places", "spiders"};
     const std::set<std::string> labels = {"bonus",      "scoreBoardObj",      "GameOverTextObj", "endTextObj",
                                           "HighScoreMsgObjOne", "HighScoreMsgObjTwo", "reviveText", "TutText"};
     const std::set<std::string> objects = {"GameOverObj", "ReviveBlock", "closeButton", "revive", "dragPiece",
@@ -225,6 +225,7 @@ TEST_F(ControlTest, StateHasTheSameFieldsInEveryScene) {
     for (const auto& [name, shown] : other["objects"].items()) EXPECT_EQ(shown, false) << name;
     EXPECT_TRUE(other["LoaderBar"].is_null());
     EXPECT_TRUE(other["bladeBar"].is_null());
+    EXPECT_EQ(other["places"], (Json{{"bubble", nullptr}}));
     EXPECT_EQ(other["spiders"], Json::array());
 }
 

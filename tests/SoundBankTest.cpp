@@ -89,7 +89,8 @@ TEST(SoundBank, OffersEveryClipTheGamePlays) {
     const std::set<std::string_view> expected = {
         "greenKill", "violetKill", "greenAngry", "violetAngry", "destroyWave", "gameover",
         "bonus",     "bonusPill",  "bubblePop",  "darkSound",   "freezing",    "smoke",
-        "pill",      "prebeam",    "drag",       "click",       "bgm",         "dangerBgm"};
+        "pill",      "shock",      "prebeam",    "drag",        "click",       "bgm",
+        "dangerBgm"};
     const auto& names = soundNames();
     EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()), expected);
     EXPECT_EQ(names.size(), expected.size()) << "a name is listed twice";
@@ -105,7 +106,7 @@ TEST(SoundBank, UnknownNamesAreRefused) {
 TEST(SoundBank, MusicAndHeldEffectsLoop) {
     for (std::string_view name : soundNames()) {
         const bool music = name == "bgm" || name == "dangerBgm";
-        const bool held = name == "freezing" || name == "smoke" || name == "pill" || name == "drag";
+        const bool held = name == "freezing" || name == "smoke" || name == "pill" || name == "shock" || name == "drag";
         EXPECT_EQ(isMusic(name), music) << name;
         EXPECT_EQ(isLoop(name), music || held) << name;
         if (music) {

@@ -1,0 +1,152 @@
+// The shock power-up.
+#include "powerups/Shock.h"
+
+#include <memory>
+
+#include "game/Starter.h"
+#include "powerups/Bubble.h"
+#include "scenes/SoundBank.h"
+#include "scenes/Voices.h"
+#include "spiders/Spider.h"
+
+namespace swarm {
+
+namespace {
+constexpr double kBeforeShocking = 1;
+constexpr double kBetweenSpiders = 0.4;
+constexpr float kGreenPoints = 2;
+constexpr float kVioletPoints = 4;
+// A third of a small field, a quarter of a crowded one, a fifth of a full one.
+constexpr std::size_t kSmallFieldDivisor = 3;
+}  // namespace
+
+bool vibration::releasable() const { return bubbleScript::bubblePopped && !released(); }
+
+void vibration::release() {
+    drop();
+    spiders = powerups::snapshotLiveSpiders(scene());
+    startRoutine(killSpiders());
+}
+
+Routine vibration::killSpiders() {
+    co_await Wait{kBeforeShocking};
+    powerups::playLoop(audioSource.get(), freezing);
+    showStorm(true);
+    const std::size_t reached = powerups::shareOf(spiders.size(), kSmallFieldDivisor);
+    for (std::size_t i = 0; i < reached; ++i) {
+        // One that died before its turn still takes its turn's time.
+        co_await Wait{kBetweenSpiders};
+        Spider* s = powerups::stillLive(spiders[i]);
+        if (!s) continue;
+        // Paid as it is now: a spider that turned violet since the release pays double.
+        Starter::score += s->isPhaseTwo ? kVioletPoints : kGreenPoints;
+        s->isVibrating = true;
+        s->IsDestroy = true;
+    }
+    if (AudioSource* source = audioSource.get()) source->stop();
+    showStorm(false);
+    returnToRest();
+}
+
+void vibration::showStorm(bool shown) {
+    AnimationPlayer* storm = anim.get();
+    if (!storm) return;
+    if (shown) {
+        storm->object().setActive(true);
+        storm->playDefault();
+    } else {
+        storm->stop();
+        storm->object().setActive(false);
+    }
+}
+
+// ---- In the game scene ----
+
+namespace {
+
+constexpr int kStormOrder = 24;
+const Color kStormLight{1.0f, 0.95f, 0.55f, 0};
+
+// The air over the field flickers like a failing lamp while the shock lasts.
+std::shared_ptr<const AnimationClip> flickerClip() {
+    auto clip = std::make_shared<AnimationClip>();
+    clip->name = "flicker";
+    clip->length = 0.36f;
+    clip->loop = true;
+    clip->tracks = {{"", AnimatedProperty::Alpha,
+                     {{0, 0}, {0.03f, 0.32f}, {0.07f, 0.06f}, {0.11f, 0.26f}, {0.17f, 0}, {0.25f, 0.12f}, {0.29f, 0}}}};
+    return clip;
+}
+
+GameObject& buildStorm(Scene& scene) {
+    GameObject& o = scene.create("shockStorm");
+    o.setPosition({0, -0.4f, 0});
+    // A soft glow, grown from its 0.32 units to well past the field.
+    o.setLocalScale({45, 45, 1});
+    auto& glow = o.add<SpriteRenderer>();
+    glow.sprite = "sprites/radiation.svg";
+    glow.color = kStormLight;
+    glow.additive = true;
+    glow.sortingOrder = kStormOrder;
+    auto& player = o.add<AnimationPlayer>();
+    player.addClip(flickerClip());
+    player.setDefaultClip("flicker");
+    o.setActive(false);
+    return o;
+}
+
+}  // namespace
+
+GameObject& buildShock(Scene& scene, const powerups::SceneParts& parts) {
+    GameObject& o = powerups::buildPowerUpObject(scene, "vibrate", "sprites/powerup_shock.svg");
+    auto& shock = o.add<vibration>();
+    shock.bubble = parts.bubble;
+    shock.vibrate = &o;
+    shock.vibrateBody = o.get<RigidBody>();
+    shock.anim = buildStorm(scene).get<AnimationPlayer>();
+    shock.freezing = {"shock"};
+    shock.audioSource = o.get<AudioSource>();
+    return o;
+}
+
+// ---- Sounds ----
+
+namespace {
+
+using namespace platform::synth;
+using namespace voices;
+
+// Mains hum through a buzzing arc, with sparks snapping at random.
+Pcm shock() {
+    constexpr double kLength = 2.0;
+    Pcm out = silence(kLength, kRate);
+    {
+        Oscillator hum(kRate), buzz(kRate);
+        StateVariableFilter arc(1800, 2.0, kRate);
+        const double humHz = snapToLoop(100, kLength);
+        const double wobble = 6 / kLength;  // whole cycles per loop, so it wraps
+        mixInto(out, renderMono(kLength, kRate, [&](double t) {
+                    const double sway = 0.5 + 0.5 * sineCycle(wobble * t);
+                    arc.set(1200 + 1400 * sway, 2.0);
+                    const float raw = 0.6f * buzz.saw(humHz) + 0.4f * hum.pulse(2 * humHz, 0.2);
+                    return arc.process(raw).band * (0.6 + 0.4 * sway);
+                }), 0.0, 0.5f);
+    }
+    Rng rng(81);
+    for (int i = 0; i < 40; ++i) {  // sparks: tiny bright cracks
+        StateVariableFilter snap(rng.range(3000, 8000), 3.0, kRate);
+        Rng grain(rng.nextU64());
+        const Pcm crack = renderMono(0.03, kRate, [&](double t) {
+            return snap.process(grain.bipolar()).band * expDecay(t, 0.025);
+        });
+        const std::size_t at = randomFrame(rng, out);
+        mixWrapped(out, crack, at, static_cast<float>(rng.range(0.4, 1.2)));
+    }
+    return out;
+}
+
+}  // namespace
+
+SWARM_SOUND("shock", shock, SoundKind::Loop);
+
+}  // namespace swarm
