@@ -236,7 +236,7 @@ ParticleEmitter& sideEmitter(Scene& scene, const std::string& name, Vec3 positio
     emitter.startSizeSpread = 0.25f;
     emitter.lifetime = 2.4f;
     emitter.lifetimeSpread = 0.2f;
-    emitter.emissionRate = 7;
+    emitter.emissionRate = 4;
     emitter.drag = 1.4f;
     emitter.spin = 25;
     emitter.fadeIn = 0.25f;

@@ -60,6 +60,7 @@ void FrostOnSleepers::onFrame() {
             auto& look = piece.add<SpriteRenderer>();
             look.sprite = picture;
             look.sortingOrder = sortingOrder;
+            look.color = tint;
             frost.emplace_back(&piece);
         }
         if (GameObject* piece = frost[used++].get()) {
@@ -75,11 +76,13 @@ void FrostOnSleepers::onFrame() {
 // ---- In the game scene ----
 
 namespace {
-const Color kIcyClouds{0.8f, 0.93f, 1.0f, 0.75f};
+const Color kIcyClouds{0.8f, 0.93f, 1.0f, 0.4f};
 constexpr int kSnowOrder = 25;
 constexpr int kFrostOrder = 22;
 // The picture is two world units wide; a spider is about one.
-constexpr float kFrostScale = 0.55f;
+constexpr float kFrostScale = 0.45f;
+// See-through, so the sleeper's face shows under the ice.
+const Color kFrostTint{1, 1, 1, 0.75f};
 
 GameObject& buildSnowfall(Scene& scene) {
     GameObject& o = scene.create("snowfall");
@@ -112,6 +115,7 @@ GameObject& buildCrystal(Scene& scene) {
     frost.picture = "sprites/ice_crystal.svg";
     frost.scale = kFrostScale;
     frost.sortingOrder = kFrostOrder;
+    frost.tint = kFrostTint;
     o.setActive(false);
     return o;
 }

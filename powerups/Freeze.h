@@ -42,10 +42,11 @@ public:
     std::string picture;
     float scale = 1;
     int sortingOrder = 0;
+    Color tint = Color::white();
 
     template <class Self, class Visit>
     static void publicFields(Self& s, Visit&& v) {
-        v("picture", s.picture); v("scale", s.scale); v("sortingOrder", s.sortingOrder);
+        v("picture", s.picture); v("scale", s.scale); v("sortingOrder", s.sortingOrder); v("tint", s.tint);
     }
 
     void onEnable() override;

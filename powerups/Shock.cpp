@@ -74,7 +74,7 @@ std::shared_ptr<const AnimationClip> flickerClip() {
     clip->length = 0.36f;
     clip->loop = true;
     clip->tracks = {{"", AnimatedProperty::Alpha,
-                     {{0, 0}, {0.03f, 0.32f}, {0.07f, 0.06f}, {0.11f, 0.26f}, {0.17f, 0}, {0.25f, 0.12f}, {0.29f, 0}}}};
+                     {{0, 0}, {0.03f, 0.55f}, {0.07f, 0.1f}, {0.11f, 0.45f}, {0.17f, 0}, {0.25f, 0.25f}, {0.29f, 0}}}};
     return clip;
 }
 

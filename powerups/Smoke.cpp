@@ -49,7 +49,8 @@ Routine ult::ReleaseSmoke() {
 // ---- In the game scene ----
 
 namespace {
-const Color kSmokeGrey{0.78f, 0.8f, 0.76f, 0.8f};
+// Thin enough to see the stunned spiders through.
+const Color kSmokeGrey{0.78f, 0.8f, 0.76f, 0.4f};
 }  // namespace
 
 GameObject& buildSmoke(Scene& scene, const powerups::SceneParts& parts) {

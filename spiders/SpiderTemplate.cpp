@@ -21,6 +21,7 @@ constexpr float kStrideSeconds = 0.5f;
 const Color kAgingSepia{0.95f, 0.8f, 0.5f, 1};
 const Color kOldOlive{0.6f, 0.68f, 0.5f, 1};
 const Color kToxicGlow{0.55f, 1.0f, 0.2f, 0.85f};
+const Color kCureMark{0.35f, 1.0f, 0.75f, 0.95f};
 
 std::shared_ptr<AnimationClip> clip(std::string name, float length, std::vector<AnimationTrack> tracks) {
     auto c = std::make_shared<AnimationClip>();
@@ -137,9 +138,11 @@ GameObject& buildSpiderTemplate(Scene& scene) {
     body.linearDrag = kLinearDrag;
     root.add<CircleCollider>().radius = kColliderRadius;
 
-    // Hidden: it shows the injection's mark, and the splash when the spider is squashed.
+    // Hidden: it shows the injection's mark, a ring around the spider, and the splash when the
+    // spider is squashed.
     auto& mark = root.add<SpriteRenderer>();
-    mark.sprite = "sprites/splashkill.svg";
+    mark.sprite = "sprites/touch_ring.svg";
+    mark.color = kCureMark;
     mark.sortingOrder = -1;
     mark.setEnabled(false);
 
