@@ -1,6 +1,7 @@
 // The automation protocol as an outside tool drives it: one JSON line in, one JSON line out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -110,6 +111,38 @@ protected:
 
 TEST_F(ControlTest, ToolTapsASleepingSpiderAndSeesTheKill) {
     tapASleepingSpider([&](const Json& command) { return send(command); });
+}
+
+// A tool waits for the first bubble, taps it where the state reply places it, and sees its
+// power-up drop out.
+TEST_F(ControlTest, ToolPopsTheFirstBubbleAndItsPowerUpIsReleased) {
+    const std::vector<std::string> powerUps = {"smoke", "dark", "frozen", "injection", "vibrate", "pill"};
+    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}, {"seed", 3}})["ok"]);
+    Json s = state();
+    while (!s["objects"]["bubble"] && s["time"].get<double>() < 130) {
+        EXPECT_TRUE(s["places"]["bubble"].is_null());
+        send({{"cmd", "step"}, {"frames", 30}});
+        s = state();
+    }
+    ASSERT_TRUE(s["objects"]["bubble"]) << "a bubble once the score passes 120";
+    EXPECT_GT(s["score"].get<double>(), 120);
+    std::string sent;
+    for (const std::string& name : powerUps)
+        if (s["objects"][name]) sent += name;
+    ASSERT_TRUE(std::find(powerUps.begin(), powerUps.end(), sent) != powerUps.end()) << "exactly one: " << sent;
+    send({{"cmd", "step"}, {"frames", 60}});
+    const Json at = state()["places"]["bubble"];
+    ASSERT_TRUE(at.is_object());
+    send({{"cmd", "touch"}, {"id", 1}, {"phase", "began"}, {"x", at["x"]}, {"y", at["y"]}, {"space", "world"}});
+    send({{"cmd", "step"}});
+    EXPECT_TRUE(state()["bubblePopped"]);
+    send({{"cmd", "touch"}, {"id", 1}, {"phase", "ended"}, {"x", at["x"]}, {"y", at["y"]}, {"space", "world"}});
+    send({{"cmd", "step"}, {"frames", 10}});
+    s = state();
+    EXPECT_FALSE(s["bubblePopped"]);
+    EXPECT_FALSE(s["objects"]["bubble"]);
+    EXPECT_TRUE(s["places"]["bubble"].is_null());
+    EXPECT_TRUE(s["objects"][sent]) << sent << " is acting";
 }
 
 TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
