@@ -92,7 +92,9 @@ TEST_F(PowerUpTest, DarknessPaysThirtyInItsReleaseFrameAndTouchesNoSpider) {
         GameObject* o = nullptr;
         for (GameObject* s : spiderObjects())
             if (s->serial() == was[0]) o = s;
-        if (o) EXPECT_FALSE(o->get<Spider>()->isSmoked || o->get<Spider>()->IsDestroy);
+        if (o) {
+            EXPECT_FALSE(o->get<Spider>()->isSmoked || o->get<Spider>()->IsDestroy);
+        }
     }
 }
 

@@ -89,7 +89,9 @@ TEST_F(PowerUpTest, TheChoiceTheDriftAndTheCureOnlyForAnOldRadiatingSpider) {
         } else {
             EXPECT_EQ(sent.count("injection"), 0u);
         }
-        if (c.score < 500) EXPECT_GE(strongest, -0.4f);
+        if (c.score < 500) {
+            EXPECT_GE(strongest, -0.4f);
+        }
         else EXPECT_FLOAT_EQ(strongest, -0.7f);
     }
 }
@@ -220,7 +222,9 @@ TEST_F(PowerUpTest, AGameLeftMidFreezeThroughThePausePanelStartsTheNextWithNoFla
         return std::any_of(second.begin(), second.end(), [&](const Ref<Spider>& o) { return o.get() == s.get(); });
     };
     for (const Ref<Spider>& s : first)
-        if (s && !stillListed(s)) EXPECT_FALSE(s->isSleep);
+        if (s && !stillListed(s)) {
+            EXPECT_FALSE(s->isSleep);
+        }
 }
 
 // The fault: a power-up's bonus text replaced the streak reward's, so a streak still standing at
