@@ -125,7 +125,9 @@ TEST_F(PowerUpTest, WhileTheFreezeActsSleepWavesWakeNoEarlierSleeper) {
     const auto& now = starter().sleepers();
     for (const Ref<Spider>& s : all) {
         const bool again = std::any_of(now.begin(), now.end(), [&](const Ref<Spider>& o) { return o.get() == s.get(); });
-        if (s && !again) EXPECT_FALSE(s->isSleep) << "the first wave after the freeze wakes them all";
+        if (s && !again) {
+            EXPECT_FALSE(s->isSleep) << "the first wave after the freeze wakes them all";
+        }
     }
 }
 
