@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -132,6 +133,21 @@ void BM_GameFrame(benchmark::State& state) {
 BENCHMARK(BM_GameFrame)
     ->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(500)
     ->Iterations(1800)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The heap in use, the whole process's, with the game scene held at N live spiders for a second.
+void BM_HeapInUse(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        HeldField field(count);
+        for (int i = 0; i < 60; ++i) {
+            field.frame();
+            field.upkeep();
+        }
+        const struct mallinfo2 heap = mallinfo2();
+        state.counters["heap_MiB"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    }
+}
+BENCHMARK(BM_HeapInUse)->Arg(0)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Game seconds per wall second of a three-minute bot game, as --headless --bot runs it.
 void BM_BotGameSimulationRate(benchmark::State& state) {

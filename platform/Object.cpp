@@ -72,7 +72,22 @@ void GameObject::refreshActiveInHierarchy() {
     if (active == activeInHierarchy_) return;
     activeInHierarchy_ = active;
     showActiveToComponents();
+    if (active) makePendingChildren();
     for (GameObject* c : children_) c->refreshActiveInHierarchy();
+}
+
+void GameObject::makePendingChildren() const {
+    if (pendingChildren_) scene_->makePendingChildren(const_cast<GameObject&>(*this));
+}
+
+const std::vector<GameObject*>& GameObject::children() const {
+    makePendingChildren();
+    return children_;
+}
+
+GameObject* GameObject::child(std::size_t index) const {
+    const auto& made = children();
+    return index < made.size() ? made[index] : nullptr;
 }
 
 void GameObject::showActiveToComponents() {
@@ -161,7 +176,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
 }
 
 GameObject* GameObject::findChild(std::string_view name) const {
-    for (GameObject* c : children_)
+    for (GameObject* c : children())
         if (c->name_ == name) return c;
     return nullptr;
 }

@@ -16,6 +16,7 @@ namespace platform {
 class Scene;
 class Engine;
 class GameObject;
+struct Blueprint;
 
 // A handle to a scene object. It resolves to nullptr once the object has been destroyed,
 // so holders never dangle; every use re-checks it.
@@ -173,10 +174,18 @@ public:
 
     GameObject* parent() const { return parent_; }
     void setParent(GameObject* parent, bool keepWorldPosition = false);
-    std::size_t childCount() const { return children_.size(); }
-    GameObject* child(std::size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
+    std::size_t childCount() const { return children().size(); }
+    GameObject* child(std::size_t index) const;
     GameObject* findChild(std::string_view name) const;
-    const std::vector<GameObject*>& children() const { return children_; }
+    const std::vector<GameObject*>& children() const;
+    // The children made so far: the engine's own walks, which need no children that are yet to
+    // be made (those are neither shown nor active).
+    const std::vector<GameObject*>& madeChildren() const { return children_; }
+
+    // The copies of this template object make their children only when they first show, or when
+    // their children are asked for, so that a template with many looks shown one at a time is
+    // cheap to copy. Nothing outside this object may refer to its children.
+    void makeChildrenWhenShown() { childrenWhenShown_ = true; }
 
     template <class T, class... Args>
     T& add(Args&&... args) {
@@ -211,6 +220,7 @@ private:
     void touchTransform();
     void refreshActiveInHierarchy();
     void showActiveToComponents();
+    void makePendingChildren() const;
 
     Scene* scene_;
     std::uint32_t slot_;
@@ -230,6 +240,12 @@ private:
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::uint32_t> kinds_;  // the components' kinds, side by side, for get()
+    bool childrenWhenShown_ = false;
+    bool isTemplate_ = false;  // copied by Scene::instantiate, so it stays as built
+    // Children still to be made, and the first of the serials kept for them, so that they get
+    // the serials they would have had if made with the object.
+    mutable std::shared_ptr<const Blueprint> pendingChildren_;
+    std::uint64_t pendingSerial_ = 0;
 };
 
 template <class T>

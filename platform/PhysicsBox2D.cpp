@@ -37,14 +37,18 @@ struct DrawKey {
 int topOrder(const GameObject& o) {
     int best = INT32_MIN;
     if (auto* sr = o.get<SpriteRenderer>(); sr && sr->enabled() && !sr->sprite.empty()) best = sr->sortingOrder;
-    for (const GameObject* c : o.children())
+    for (const GameObject* c : o.madeChildren())
         if (c->activeSelf()) best = std::max(best, topOrder(*c));
     return best;
 }
 }  // namespace
 
 struct PhysicsWorld::Impl : b2ContactListener {
-    explicit Impl(Scene& s) : scene(s) { world.SetContactListener(this); }
+    explicit Impl(Scene& s) : scene(s) {
+        world.SetContactListener(this);
+        // Every body is dynamic and none is a bullet, so the time-of-impact pass finds nothing to do.
+        world.SetContinuousPhysics(false);
+    }
 
     struct Body {
         b2Body* body;

@@ -15,7 +15,41 @@ Scene::Scene(Engine& engine, std::string name)
 
 Scene::~Scene() = default;
 
-GameObject& Scene::create(std::string name, GameObject* parent) {
+// The children of a template object as they were built, to make a copy's children from.
+struct Blueprint {
+    struct Node {
+        std::string name;
+        std::string tag;
+        bool active;
+        Vec3 localPosition;
+        float localRotation;
+        Vec3 localScale;
+        std::vector<std::unique_ptr<Component>> components;
+        std::vector<Node> children;
+    };
+    std::vector<Node> children;
+    std::size_t objectCount = 0;  // every node at every depth
+    bool hasBehaviours = false;
+};
+
+namespace {
+
+Blueprint::Node nodeOf(const GameObject& o, Blueprint& blueprint) {
+    Blueprint::Node node{o.name(), o.tag(), o.activeSelf(), o.localPosition(), o.localRotation(), o.localScale(), {}, {}};
+    ++blueprint.objectCount;
+    for (const auto& component : o.components()) {
+        blueprint.hasBehaviours = blueprint.hasBehaviours || componentCast<Behaviour>(component.get());
+        node.components.push_back(component->clone());
+    }
+    for (const GameObject* c : o.madeChildren()) node.children.push_back(nodeOf(*c, blueprint));
+    return node;
+}
+
+}  // namespace
+
+GameObject& Scene::create(std::string name, GameObject* parent) { return make(std::move(name), parent, nextSerial_++); }
+
+GameObject& Scene::make(std::string name, GameObject* parent, std::uint64_t serial) {
     std::uint32_t slot;
     if (!freeSlots_.empty()) {
         slot = freeSlots_.back();
@@ -24,7 +58,7 @@ GameObject& Scene::create(std::string name, GameObject* parent) {
         slot = static_cast<std::uint32_t>(slots_.size());
         slots_.emplace_back();
     }
-    slots_[slot].object.reset(new GameObject(*this, slot, nextSerial_++, std::move(name)));
+    slots_[slot].object.reset(new GameObject(*this, slot, serial, std::move(name)));
     ++liveCount_;
     GameObject& o = *slots_[slot].object;
     if (parent) o.setParent(parent);
@@ -49,8 +83,54 @@ GameObject& Scene::copyTree(const GameObject& original, GameObject* parent, RefR
     remap.add(original, c);
     made.push_back(&c);
     for (const auto& component : original.components()) c.attach(component->clone());
+    c.childrenWhenShown_ = original.childrenWhenShown_;
+    if (auto blueprint = blueprintOfChildren(original)) {
+        c.pendingChildren_ = std::move(blueprint);
+        c.pendingSerial_ = nextSerial_;
+        nextSerial_ += c.pendingChildren_->objectCount;
+        return c;
+    }
     for (const GameObject* child : original.children()) copyTree(*child, &c, remap, made);
     return c;
+}
+
+bool Scene::insideTemplate(const GameObject& object) {
+    for (const GameObject* o = &object; o; o = o->parent_)
+        if (o->isTemplate_) return true;
+    return false;
+}
+
+std::shared_ptr<const Blueprint> Scene::blueprintOfChildren(const GameObject& original) {
+    if (!original.childrenWhenShown_ || original.activeSelf()) return nullptr;
+    // A copy whose children are still to be made shares what they will be made from.
+    if (original.pendingChildren_) return original.pendingChildren_;
+    if (!insideTemplate(original) || original.children_.empty()) return nullptr;
+    auto& cached = blueprints_[original.serial()];
+    if (!cached) {
+        auto blueprint = std::make_shared<Blueprint>();
+        for (const GameObject* c : original.children_) blueprint->children.push_back(nodeOf(*c, *blueprint));
+        cached = std::move(blueprint);
+    }
+    // Behaviours would need their references and creation hooks set up with the copy.
+    return cached->hasBehaviours ? nullptr : cached;
+}
+
+void Scene::makePendingChildren(GameObject& object) {
+    const std::shared_ptr<const Blueprint> blueprint = std::move(object.pendingChildren_);
+    if (!blueprint) return;
+    std::uint64_t serial = object.pendingSerial_;
+    auto build = [&](auto& self, const Blueprint::Node& node, GameObject& parent) -> void {
+        GameObject& c = make(node.name, &parent, serial++);
+        c.active_ = node.active;
+        c.refreshActiveInHierarchy();
+        c.localPosition_ = node.localPosition;
+        c.localRotation_ = node.localRotation;
+        c.localScale_ = node.localScale;
+        c.setTag(node.tag);
+        for (const auto& component : node.components) c.attach(component->clone());
+        for (const Blueprint::Node& child : node.children) self(self, child, c);
+    };
+    for (const Blueprint::Node& child : blueprint->children) build(build, child, object);
 }
 
 GameObject& Scene::copy(const GameObject& original, GameObject* parent) {
@@ -63,6 +143,7 @@ GameObject& Scene::copy(const GameObject& original, GameObject* parent) {
 }
 
 GameObject& Scene::instantiate(const GameObject& objectTemplate, GameObject* parent) {
+    const_cast<GameObject&>(objectTemplate).isTemplate_ = true;
     GameObject& o = copy(objectTemplate, parent);
     o.setActive(true);
     return o;
@@ -139,7 +220,7 @@ void Scene::activeChanged(GameObject& object) {
                 else if (auto* b = componentCast<Behaviour>(component.get()); b && b->created() && b->enabled())
                     b->onEnable();
             }
-            for (GameObject* c : o.children()) self(self, *c);
+            for (GameObject* c : o.children_) self(self, *c);
         };
         enableUnder(enableUnder, object);
         return;
@@ -148,7 +229,7 @@ void Scene::activeChanged(GameObject& object) {
     auto stopUnder = [this](auto& self, GameObject& o) -> void {
         for (const auto& component : o.components())
             if (auto* b = componentCast<Behaviour>(component.get())) scheduler_.stopOwnedBy(b);
-        for (GameObject* c : o.children()) self(self, *c);
+        for (GameObject* c : o.children_) self(self, *c);
     };
     if (scheduler_.count() > 0) stopUnder(stopUnder, object);
 }

@@ -64,6 +64,9 @@ public:
     void callLater(ObjectRef target, std::function<void()> call, float seconds);
     Camera* mainCamera() const;
 
+    // Makes the children a copy put off (see GameObject::makeChildrenWhenShown).
+    void makePendingChildren(GameObject& object);
+
     // Frame-loop hooks.
     void runDelayed();
     void sweep();
@@ -100,8 +103,13 @@ private:
         static const std::size_t key = nextTypeKey_++;
         return key;
     }
+    GameObject& make(std::string name, GameObject* parent, std::uint64_t serial);
     GameObject& copyTree(const GameObject& original, GameObject* parent, RefRemap& remap,
                          std::vector<GameObject*>& made);
+    // What the children of a copy of `original` can be made from later, or null if they must be
+    // copied now.
+    std::shared_ptr<const Blueprint> blueprintOfChildren(const GameObject& original);
+    static bool insideTemplate(const GameObject& object);
     void markDestroyed(GameObject& object);
 
     Engine& engine_;
@@ -115,6 +123,7 @@ private:
     std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
     std::vector<std::unique_ptr<ListBase>> lists_;  // by typeKey
     std::vector<Delayed> delayed_;
+    std::unordered_map<std::uint64_t, std::shared_ptr<const Blueprint>> blueprints_;  // by template object
     Scheduler scheduler_;
     static inline std::size_t nextTypeKey_ = 0;
 };

@@ -156,6 +156,9 @@ GameObject& buildSpiderTemplate(Scene& scene) {
     for (std::size_t i = 0; i < rig::kSpiderSkins.size(); ++i) {
         GameObject& skin = buildSkin(scene, root, rig::kSpiderSkins[i]);
         skin.setActive(i == Spider::GreenNormal);
+        // A spider shows one look at a time and few of the fourteen in its life: each look's
+        // parts are made when it first shows.
+        skin.makeChildrenWhenShown();
         spider.skins[i] = &skin;
     }
     spider.Parent = spider.skins[Spider::GreenNormal];
