@@ -156,6 +156,52 @@ TEST_F(EngineTest, CopiesCarryPublicFieldsResetPrivateOnesAndFollowTheirOwnTree)
     EXPECT_NE(copy.serial(), root.serial());
 }
 
+// A template with looks that show one at a time: each look's parts are made when it shows, with
+// the serials and state they would have had if made with the copy.
+TEST_F(EngineTest, ALookMakesItsPartsWhenItFirstShows) {
+    Scene& scene = t.scene();
+    GameObject& model = scene.create("model");
+    model.setActive(false);
+    for (int look = 0; look < 2; ++look) {
+        GameObject& skin = scene.create("look" + std::to_string(look), &model);
+        skin.setActive(look == 0);
+        skin.makeChildrenWhenShown();
+        for (int part = 0; part < 3; ++part) {
+            GameObject& piece = scene.create("part" + std::to_string(part), &skin);
+            piece.setLocalPosition({static_cast<float>(part), 0, 0});
+            piece.add<SpriteRenderer>().sortingOrder = part;
+        }
+    }
+    const auto renderers = [&] { return scene.list<SpriteRenderer>().size(); };
+    const std::size_t before = renderers();
+    const std::size_t objects = scene.objectCount();
+
+    GameObject& copy = scene.instantiate(model);
+    EXPECT_EQ(scene.objectCount(), objects + 1 + 2 + 3) << "the hidden look's parts wait";
+    EXPECT_EQ(renderers(), before + 3);
+    GameObject* hidden = copy.madeChildren()[1];
+    EXPECT_TRUE(hidden->madeChildren().empty());
+    GameObject& next = scene.create("next");
+
+    hidden->setActive(true);
+    ASSERT_EQ(hidden->childCount(), 3u);
+    EXPECT_EQ(renderers(), before + 6);
+    // Made last, numbered as if made with the copy: between the look and what came after it.
+    EXPECT_EQ(hidden->child(0)->serial(), hidden->serial() + 1);
+    EXPECT_LT(hidden->child(2)->serial(), next.serial());
+    EXPECT_EQ(hidden->child(2)->localPosition().x, 2);
+    EXPECT_EQ(hidden->child(2)->get<SpriteRenderer>()->sortingOrder, 2);
+
+    // A copy of a copy shares what a look not yet shown is made from; asking for its children
+    // makes them too.
+    GameObject& second = scene.copy(copy);
+    GameObject* look0 = second.child(0);
+    ASSERT_NE(look0, nullptr);
+    EXPECT_EQ(look0->childCount(), 3u);
+    GameObject& third = scene.copy(scene.instantiate(model));
+    EXPECT_EQ(third.child(1)->findChild("part1")->localPosition().x, 1);
+}
+
 TEST_F(EngineTest, TagSearchKeepsCreationOrderAndSkipsInactiveAndDestroyed) {
     GameObject& holder = t.scene().create("holder");
     std::vector<GameObject*> made;
