@@ -9,11 +9,6 @@
 namespace swarm {
 
 namespace {
-std::vector<std::pair<std::string, double>>& soundLengths() {
-    static std::vector<std::pair<std::string, double>> lengths;
-    return lengths;
-}
-
 Label* labelOf(const ObjectRef& ref) { return ref ? ref->get<Label>() : nullptr; }
 }  // namespace
 
@@ -65,17 +60,16 @@ Json Session::summary() {
 }
 
 void loadSounds(Engine& engine, AudioOutput* output) {
-    auto& lengths = soundLengths();
-    // Lengths decide when a sound has finished, so a run without a sound device needs them too.
-    if (lengths.empty() || output) {
-        lengths.clear();
-        for (std::string_view name : soundNames()) {
-            const platform::synth::Pcm pcm = makeSound(name);
-            lengths.emplace_back(std::string(name), pcm.seconds());
-            if (output) output->addClip(std::string(name), pcm.samples, pcm.sampleRate, pcm.channels);
-        }
+    std::vector<std::string> names;
+    for (std::string_view name : soundNames()) {
+        engine.audio().registerClip(std::string(name), soundLength(name));
+        names.emplace_back(name);
     }
-    for (const auto& [name, seconds] : lengths) engine.audio().registerClip(name, seconds);
+    if (output)
+        output->provideClips(std::move(names), [](const std::string& name) {
+            platform::synth::Pcm pcm = makeSound(name);
+            return platform::ClipSamples{std::move(pcm.samples), pcm.sampleRate, pcm.channels};
+        });
     engine.audio().setOutput(output);
 }
 

@@ -44,8 +44,8 @@ private:
     std::set<std::uint64_t> killed_;
 };
 
-// Makes every sound of the game and tells the engine how long each lasts; with a sound device,
-// hands them to it as well.
+// Tells the engine how long each sound of the game lasts and, with a sound device, how to make
+// them: the device makes them off the main thread once the game is on screen.
 void loadSounds(Engine& engine, AudioOutput* output);
 
 }  // namespace swarm

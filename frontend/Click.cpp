@@ -19,6 +19,6 @@ Pcm click() {
 
 }  // namespace
 
-SWARM_SOUND("click", click, SoundKind::FrequentEffect);
+SWARM_SOUND("click", click, SoundKind::FrequentEffect, 0.03);
 
 }  // namespace swarm

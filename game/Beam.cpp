@@ -106,7 +106,7 @@ Pcm prebeam() {
 
 }  // namespace
 
-SWARM_SOUND("destroyWave", destroyWave, SoundKind::Effect);
-SWARM_SOUND("prebeam", prebeam, SoundKind::Effect);
+SWARM_SOUND("destroyWave", destroyWave, SoundKind::Effect, 2.0);
+SWARM_SOUND("prebeam", prebeam, SoundKind::Effect, 0.8);
 
 }  // namespace swarm

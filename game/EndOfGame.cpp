@@ -297,6 +297,6 @@ Pcm gameover() {
 
 }  // namespace
 
-SWARM_SOUND("gameover", gameover, SoundKind::Effect);
+SWARM_SOUND("gameover", gameover, SoundKind::Effect, 2.5);
 
 }  // namespace swarm

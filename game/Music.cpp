@@ -161,8 +161,12 @@ Pcm mixSong(const LoopTiming& timing, const std::vector<Track>& dry, const std::
 constexpr Chord kAm = {57, 60, 64}, kF = {53, 57, 60}, kC = {55, 60, 64}, kG = {55, 59, 62}, kE = {56, 59, 64},
                 kDm = {57, 62, 65}, kBb = {58, 62, 65};
 
+// Twelve bars of four beats each.
+constexpr LoopTiming kBgmTiming{116, 4, 12, kRate};
+constexpr LoopTiming kDangerTiming{145, 4, 12, kRate};
+
 Pcm bgm() {
-    const LoopTiming timing{116, 4, 12, kRate};
+    const LoopTiming& timing = kBgmTiming;
     // A minor, Am F C G | Am F C E | Dm Am F E: the closing E leads back into the head.
     const auto lead = parseNotes(
         "E5 . A5 . C6 . B5 A5 | C6 - A5 . F5 . A5 . | G5 . E5 . G5 C6 B5 G5 | D5 - G5 . B5 - . . | "
@@ -187,7 +191,7 @@ Pcm bgm() {
 }
 
 Pcm dangerBgm() {
-    const LoopTiming timing{145, 4, 12, kRate};
+    const LoopTiming& timing = kDangerTiming;
     // The same key a quarter faster: Am Am F E twice, then Dm Dm Bb E. The lead worries at
     // semitones like a siren.
     const auto lead = parseNotes(
@@ -212,7 +216,7 @@ Pcm dangerBgm() {
 
 }  // namespace
 
-SWARM_SOUND("bgm", bgm, SoundKind::Music);
-SWARM_SOUND("dangerBgm", dangerBgm, SoundKind::Music);
+SWARM_SOUND("bgm", bgm, SoundKind::Music, kBgmTiming.seconds());
+SWARM_SOUND("dangerBgm", dangerBgm, SoundKind::Music, kDangerTiming.seconds());
 
 }  // namespace swarm

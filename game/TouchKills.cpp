@@ -270,10 +270,10 @@ Pcm bonus() {
 
 }  // namespace
 
-SWARM_SOUND("greenKill", greenKill, SoundKind::FrequentEffect);
-SWARM_SOUND("violetKill", violetKill, SoundKind::FrequentEffect);
-SWARM_SOUND("greenAngry", greenAngry, SoundKind::Effect);
-SWARM_SOUND("violetAngry", violetAngry, SoundKind::Effect);
-SWARM_SOUND("bonus", bonus, SoundKind::Effect);
+SWARM_SOUND("greenKill", greenKill, SoundKind::FrequentEffect, 0.155);
+SWARM_SOUND("violetKill", violetKill, SoundKind::FrequentEffect, 0.26);
+SWARM_SOUND("greenAngry", greenAngry, SoundKind::Effect, 0.25);
+SWARM_SOUND("violetAngry", violetAngry, SoundKind::Effect, 0.35);
+SWARM_SOUND("bonus", bonus, SoundKind::Effect, 0.6);
 
 }  // namespace swarm

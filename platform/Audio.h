@@ -2,6 +2,7 @@
 // Audio model: sources, voices and a global pause. The model decides what is playing, so a game
 // plays the same with or without a sound device; an output back end only mirrors it.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,11 +33,21 @@ struct AudioMix {
     bool muted = false;
 };
 
+// A clip's samples, -1..1, interleaved when stereo.
+struct ClipSamples {
+    std::vector<float> samples;
+    int sampleRate = 0;
+    int channels = 1;
+};
+
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
-    // PCM of a clip, -1..1, interleaved when stereo; given once at start-up.
-    virtual void addClip(const std::string& name, const std::vector<float>& samples, int sampleRate, int channels) = 0;
+    // The clips there are, and how to make each. `make` may be called from another thread, so it
+    // must touch nothing shared; an output makes the clips when it sees fit, the ones asked for
+    // first, and a voice whose clip is not made yet starts once it is, if it is still wanted.
+    using MakeClip = std::function<ClipSamples(const std::string& name)>;
+    virtual void provideClips(std::vector<std::string> names, MakeClip make) = 0;
     virtual void start(std::uint64_t voice, const std::string& clip, bool loop, float volume, bool music) = 0;
     virtual void stop(std::uint64_t voice) = 0;
     // The looping voice stops at the end of its current pass.

@@ -88,6 +88,6 @@ Pcm bubblePop() {
 
 }  // namespace
 
-SWARM_SOUND("bubblePop", bubblePop, SoundKind::Effect);
+SWARM_SOUND("bubblePop", bubblePop, SoundKind::Effect, 0.06);
 
 }  // namespace swarm

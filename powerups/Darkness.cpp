@@ -103,6 +103,6 @@ Pcm darkSound() {
 
 }  // namespace
 
-SWARM_SOUND("darkSound", darkSound, SoundKind::Effect);
+SWARM_SOUND("darkSound", darkSound, SoundKind::Effect, 2.0);
 
 }  // namespace swarm

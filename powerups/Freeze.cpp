@@ -175,6 +175,6 @@ Pcm freezing() {
 
 }  // namespace
 
-SWARM_SOUND("freezing", freezing, SoundKind::Loop);
+SWARM_SOUND("freezing", freezing, SoundKind::Loop, 2.0);
 
 }  // namespace swarm

@@ -106,7 +106,7 @@ Pcm pill() {
 
 }  // namespace
 
-SWARM_SOUND("bonusPill", bonusPill, SoundKind::Effect);
-SWARM_SOUND("pill", pill, SoundKind::Loop);
+SWARM_SOUND("bonusPill", bonusPill, SoundKind::Effect, 0.55);
+SWARM_SOUND("pill", pill, SoundKind::Loop, 2.0);
 
 }  // namespace swarm

@@ -90,6 +90,6 @@ Pcm smoke() {
 
 }  // namespace
 
-SWARM_SOUND("smoke", smoke, SoundKind::Loop);
+SWARM_SOUND("smoke", smoke, SoundKind::Loop, 2.0);
 
 }  // namespace swarm

@@ -22,6 +22,7 @@ struct Recipe {
     std::string_view name;
     Pcm (*make)();
     SoundKind kind;
+    double seconds;
 };
 
 // Recipes register before main, from whichever files the program links, in name order.
@@ -53,13 +54,13 @@ float levelOf(SoundKind kind) {
 
 }  // namespace
 
-SoundRecipe::SoundRecipe(std::string_view name, Pcm (*make)(), SoundKind kind) {
+SoundRecipe::SoundRecipe(std::string_view name, Pcm (*make)(), SoundKind kind, double seconds) {
     if (findRecipe(name)) throw std::logic_error("two sounds are named " + std::string(name));
     Bank& b = bank();
     const auto at = std::lower_bound(b.recipes.begin(), b.recipes.end(), name,
                                      [](const Recipe& r, std::string_view n) { return r.name < n; });
     b.names.insert(b.names.begin() + (at - b.recipes.begin()), name);
-    b.recipes.insert(at, Recipe{name, make, kind});
+    b.recipes.insert(at, Recipe{name, make, kind, seconds});
 }
 
 const std::vector<std::string_view>& soundNames() { return bank().names; }
@@ -70,6 +71,11 @@ Pcm makeSound(std::string_view name) {
     Pcm pcm = recipe->make();
     normalise(pcm, levelOf(recipe->kind), kPeakCeiling, recipe->kind == SoundKind::Music ? kMusicWindow : kEffectWindow);
     return pcm;
+}
+
+double soundLength(std::string_view name) {
+    const Recipe* recipe = findRecipe(name);
+    return recipe ? recipe->seconds : 0;
 }
 
 bool isMusic(std::string_view name) {

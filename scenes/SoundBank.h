@@ -3,7 +3,10 @@
 // of the behaviour that plays them:
 //
 //     platform::synth::Pcm bubblePop() { ... }
-//     SWARM_SOUND("bubblePop", bubblePop, SoundKind::Effect);
+//     SWARM_SOUND("bubblePop", bubblePop, SoundKind::Effect, 0.06);
+//
+// with the seconds the clip lasts, so that a game knows when a sound has finished without making
+// it (the sound bank's tests hold each recipe to its length).
 //
 // Effects are mono and levelled to one perceived loudness (frequent ones a little softer, since
 // they repeat constantly); music is stereo and sits clearly below the effects. Loops and music
@@ -28,6 +31,7 @@ enum class SoundKind {
 // Every clip the game uses, by name, in name order.
 const std::vector<std::string_view>& soundNames();
 platform::synth::Pcm makeSound(std::string_view name);  // throws std::out_of_range for an unknown name
+double soundLength(std::string_view name);              // 0 for an unknown name
 bool isMusic(std::string_view name);
 bool isLoop(std::string_view name);  // music and the held effects
 
@@ -36,10 +40,10 @@ void writeAllSounds(const std::string& dir);
 
 // Registers one recipe; made by SWARM_SOUND.
 struct SoundRecipe {
-    SoundRecipe(std::string_view name, platform::synth::Pcm (*make)(), SoundKind kind);
+    SoundRecipe(std::string_view name, platform::synth::Pcm (*make)(), SoundKind kind, double seconds);
 };
 
 }  // namespace swarm
 
-#define SWARM_SOUND(name, make, kind) \
-    const ::swarm::SoundRecipe soundRecipe_##make { name, make, kind }
+#define SWARM_SOUND(name, make, kind, seconds) \
+    const ::swarm::SoundRecipe soundRecipe_##make { name, make, kind, seconds }

@@ -63,6 +63,6 @@ Pcm drag() {
 
 }  // namespace
 
-SWARM_SOUND("drag", drag, SoundKind::Loop);
+SWARM_SOUND("drag", drag, SoundKind::Loop, 1.0);
 
 }  // namespace swarm

@@ -65,6 +65,10 @@ TEST_P(EveryClip, IsNonEmptyFiniteAndWithinFullScale) {
     }
 }
 
+TEST_P(EveryClip, LastsAsLongAsItsRecipeSays) {
+    EXPECT_NEAR(clip(GetParam()).seconds(), soundLength(GetParam()), 0.001);
+}
+
 TEST_P(EveryClip, IsTheSameEveryTime) {
     EXPECT_EQ(makeSound(GetParam()).samples, clip(GetParam()).samples);
 }

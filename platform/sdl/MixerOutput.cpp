@@ -43,6 +43,7 @@ std::unique_ptr<MixerOutput> MixerOutput::open(std::string& error) {
 MixerOutput::MixerOutput(int rate, int channels) : rate_(rate), channels_(channels) {}
 
 MixerOutput::~MixerOutput() {
+    maker_.reset();
     Mix_ChannelFinished(nullptr);
     Mix_HaltChannel(-1);
     for (auto& [name, clip] : clips_) Mix_FreeChunk(clip.chunk);
@@ -50,7 +51,71 @@ MixerOutput::~MixerOutput() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void MixerOutput::provideClips(std::vector<std::string> names, MakeClip make) {
+    maker_ = std::make_unique<Maker>();
+    maker_->make = std::move(make);
+    maker_->rate = rate_;
+    maker_->channels = channels_;
+    for (const std::string& name : names)
+        if (!clips_.contains(name)) madeLater_.insert(name);
+    maker_->toMake.assign(names.begin(), names.end());
+}
+
+void MixerOutput::frameShown() {
+    if (maker_ && !maker_->thread.joinable())
+        maker_->thread = std::jthread([maker = maker_.get()](std::stop_token stop) { maker->run(stop); });
+}
+
+void MixerOutput::Maker::run(const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
+        std::string name;
+        {
+            const std::lock_guard lock(guard);
+            if (toMake.empty()) return;
+            name = std::move(toMake.front());
+            toMake.pop_front();
+        }
+        ClipSamples clip = make(name);
+        std::vector<Sint16> pcm = convertPcm(clip.samples, clip.sampleRate, clip.channels, rate, channels);
+        const std::lock_guard lock(guard);
+        made.emplace_back(std::move(name), std::move(pcm));
+    }
+}
+
+void MixerOutput::takeMadeClips() {
+    if (!maker_) return;
+    std::vector<std::pair<std::string, std::vector<Sint16>>> made;
+    {
+        const std::lock_guard lock(maker_->guard);
+        made.swap(maker_->made);
+    }
+    for (auto& [name, pcm] : made) {
+        madeLater_.erase(name);
+        if (pcm.empty()) continue;
+        Clip clip;
+        clip.pcm = std::move(pcm);
+        clip.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip.pcm.data()),
+                                       static_cast<Uint32>(clip.pcm.size() * sizeof(Sint16)));
+        if (!clip.chunk) continue;
+        const auto frames = clip.pcm.size() / static_cast<std::size_t>(channels_);
+        clip.lengthMs = std::max<Uint64>(1, static_cast<Uint64>(std::llround(1000.0 * static_cast<double>(frames) / rate_)));
+        const Clip& added = clips_.emplace(name, std::move(clip)).first->second;
+        const Uint64 now = SDL_GetTicks64();
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            const Waiting& w = it->second;
+            if (w.clip != name) {
+                ++it;
+                continue;
+            }
+            // A held sound starts late; a short one late enough to sound wrong is left out.
+            if (w.loop || now - w.askedAt <= kLateOneShotMs) play(it->first, added, w.loop, w.volume, w.music);
+            it = waiting_.erase(it);
+        }
+    }
+}
+
 void MixerOutput::collectFinished() {
+    takeMadeClips();
     for (int ch = 0; ch < kChannels; ++ch) {
         const auto i = static_cast<std::size_t>(ch);
         if (!voiceOnChannel_[i]) continue;
@@ -58,23 +123,6 @@ void MixerOutput::collectFinished() {
         voices_.erase(voiceOnChannel_[i]);
         voiceOnChannel_[i] = 0;
     }
-}
-
-void MixerOutput::addClip(const std::string& name, const std::vector<float>& samples, int sampleRate, int channels) {
-    Clip clip;
-    clip.pcm = convertPcm(samples, sampleRate, channels, rate_, channels_);
-    if (clip.pcm.empty()) return;
-    clip.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip.pcm.data()),
-                                   static_cast<Uint32>(clip.pcm.size() * sizeof(Sint16)));
-    if (!clip.chunk) return;
-    const auto frames = clip.pcm.size() / static_cast<std::size_t>(channels_);
-    clip.lengthMs = std::max<Uint64>(1, static_cast<Uint64>(std::llround(1000.0 * static_cast<double>(frames) / rate_)));
-    if (auto old = clips_.find(name); old != clips_.end()) {
-        Mix_FreeChunk(old->second.chunk);  // halts the channels still playing it
-        collectFinished();
-        clips_.erase(old);
-    }
-    clips_.emplace(name, std::move(clip));
 }
 
 int MixerOutput::channelVolume(const Voice& voice) const {
@@ -86,20 +134,35 @@ int MixerOutput::channelVolume(const Voice& voice) const {
 void MixerOutput::start(std::uint64_t voice, const std::string& clipName, bool loop, float volume, bool music) {
     collectFinished();
     auto it = clips_.find(clipName);
-    if (it == clips_.end()) {
-        if (std::find(warnedClips_.begin(), warnedClips_.end(), clipName) == warnedClips_.end()) {
-            std::fprintf(stderr, "sound: no clip named \"%s\" was added\n", clipName.c_str());
-            warnedClips_.push_back(clipName);
+    if (it != clips_.end()) {
+        play(voice, it->second, loop, volume, music);
+        return;
+    }
+    if (madeLater_.contains(clipName)) {
+        waiting_[voice] = {clipName, loop, volume, music, SDL_GetTicks64()};
+        // Asked for: made next.
+        const std::lock_guard lock(maker_->guard);
+        auto& queue = maker_->toMake;
+        if (auto at = std::find(queue.begin(), queue.end(), clipName); at != queue.end()) {
+            queue.erase(at);
+            queue.push_front(clipName);
         }
         return;
     }
+    if (std::find(warnedClips_.begin(), warnedClips_.end(), clipName) == warnedClips_.end()) {
+        std::fprintf(stderr, "sound: no clip named \"%s\" was provided\n", clipName.c_str());
+        warnedClips_.push_back(clipName);
+    }
+}
+
+void MixerOutput::play(std::uint64_t voice, const Clip& clip, bool loop, float volume, bool music) {
     // With every channel busy the sound is dropped, as a phone mixer would.
     const int channel = Mix_GroupAvailable(-1);
     if (channel < 0 || channel >= kChannels) return;
-    Voice v{channel, SDL_GetTicks64(), 0, it->second.lengthMs, volume, music};
+    Voice v{channel, SDL_GetTicks64(), 0, clip.lengthMs, volume, music};
     // The volume goes first, so the opening samples are not heard at the channel's old level.
     Mix_Volume(channel, channelVolume(v));
-    if (Mix_PlayChannel(channel, it->second.chunk, loop ? -1 : 0) != channel) return;
+    if (Mix_PlayChannel(channel, clip.chunk, loop ? -1 : 0) != channel) return;
     if (held()) Mix_Pause(channel);
     const auto i = static_cast<std::size_t>(channel);
     // A free channel's last voice has ended, even if its finish report is still on the way.
@@ -111,6 +174,7 @@ void MixerOutput::start(std::uint64_t voice, const std::string& clipName, bool l
 
 void MixerOutput::stop(std::uint64_t voice) {
     collectFinished();
+    waiting_.erase(voice);
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
     Mix_HaltChannel(it->second.channel);
@@ -131,6 +195,8 @@ void MixerOutput::expireAtEndOfPass(const Voice& voice, Uint64 now) {
 
 void MixerOutput::endLoop(std::uint64_t voice) {
     collectFinished();
+    // Not started yet, its one pass is already over.
+    if (waiting_.erase(voice)) return;
     auto it = voices_.find(voice);
     if (it == voices_.end() || it->second.endingLoop) return;
     it->second.endingLoop = true;

@@ -2,9 +2,13 @@
 // Plays the audio model's voices on SDL_mixer channels.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <SDL.h>
@@ -17,6 +21,8 @@ namespace platform::sdl {
 class MixerOutput final : public AudioOutput {
 public:
     static constexpr int kChannels = 48;
+    // How late a one-shot sound may start when its clip was still being made.
+    static constexpr Uint64 kLateOneShotMs = 150;
 
     // Opens the sound device; null when there is none.
     static std::unique_ptr<MixerOutput> open(std::string& error);
@@ -24,7 +30,7 @@ public:
     MixerOutput(const MixerOutput&) = delete;
     MixerOutput& operator=(const MixerOutput&) = delete;
 
-    void addClip(const std::string& name, const std::vector<float>& samples, int sampleRate, int channels) override;
+    void provideClips(std::vector<std::string> names, MakeClip make) override;
     void start(std::uint64_t voice, const std::string& clip, bool loop, float volume, bool music) override;
     void stop(std::uint64_t voice) override;
     void endLoop(std::uint64_t voice) override;
@@ -33,7 +39,10 @@ public:
 
     // The window went to the background: everything holds, without the audio model knowing.
     void setInBackground(bool inBackground);
-    // Forgets voices whose channel has fallen silent.
+    // The game is on screen: the clips are made from now on, on a thread of their own.
+    void frameShown();
+    // Takes the clips made since, starts the voices that waited for them, and forgets voices
+    // whose channel has fallen silent.
     void collectFinished();
     std::size_t voiceCount() const { return voices_.size(); }
 
@@ -45,6 +54,25 @@ private:
         Mix_Chunk* chunk = nullptr;
         Uint64 lengthMs = 1;
     };
+    // A voice asked for before its clip was made.
+    struct Waiting {
+        std::string clip;
+        bool loop;
+        float volume;
+        bool music;
+        Uint64 askedAt;
+    };
+    // Makes the clips on its own thread; the main thread only hands it names and takes what it made.
+    struct Maker {
+        std::mutex guard;
+        std::deque<std::string> toMake;  // the next first
+        std::vector<std::pair<std::string, std::vector<Sint16>>> made;
+        MakeClip make;
+        int rate = 0;
+        int channels = 0;
+        std::jthread thread;  // last: it stops and joins before the rest goes
+        void run(const std::stop_token& stop);
+    };
     struct Voice {
         int channel;
         Uint64 startedAt;     // SDL ticks
@@ -55,6 +83,8 @@ private:
         bool endingLoop = false;
     };
 
+    void play(std::uint64_t voice, const Clip& clip, bool loop, float volume, bool music);
+    void takeMadeClips();
     bool held() const { return paused_ || inBackground_; }
     void applyHold(bool wasHeld);
     int channelVolume(const Voice& voice) const;
@@ -73,6 +103,9 @@ private:
     // Plays issued per channel; each ends in exactly one finish report from the mixer.
     std::array<std::uint32_t, kChannels> playsOnChannel_{};
     std::vector<std::string> warnedClips_;
+    std::unordered_set<std::string> madeLater_;
+    std::unordered_map<std::uint64_t, Waiting> waiting_;
+    std::unique_ptr<Maker> maker_;  // last: its thread ends before anything it could reach goes
 };
 
 }  // namespace platform::sdl

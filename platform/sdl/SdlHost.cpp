@@ -170,6 +170,7 @@ public:
     void present(Engine& engine) override {
         drawFrame(engine);
         SDL_RenderPresent(renderer_);
+        if (audio_) audio_->frameShown();
     }
 
     AudioOutput* audioOutput() override { return audio_.get(); }

@@ -191,6 +191,7 @@ struct LoopTiming {
     int bars = 4;
     int sampleRate = 44100;
     double secondsPerBeat() const { return 60.0 / bpm; }
+    double seconds() const { return static_cast<double>(frames()) / sampleRate; }
     std::size_t frames() const;
     std::size_t frameAtBeat(double beat) const;
 };
