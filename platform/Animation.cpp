@@ -1,5 +1,7 @@
 #include "platform/Animation.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <string_view>
 
@@ -84,10 +86,15 @@ float sample(const std::vector<Keyframe>& keys, float t) {
     return keys.back().value;
 }
 
-GameObject* follow(GameObject* o, std::string_view path) {
+GameObject* follow(GameObject* o, std::string_view path, std::vector<std::pair<const GameObject*, std::uint64_t>>& passed) {
     while (o && !path.empty()) {
         const std::size_t slash = path.find('/');
-        o = o->findChild(path.substr(0, slash));
+        const std::string_view name = path.substr(0, slash);
+        GameObject* next = o->findChild(name);
+        // findChild may have made the children, which stamps them: note the stamp after.
+        if (std::find_if(passed.begin(), passed.end(), [&](const auto& p) { return p.first == o; }) == passed.end())
+            passed.emplace_back(o, o->childrenStamp());
+        o = next;
         path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     }
     return o;
@@ -103,13 +110,20 @@ void setChannel(Color& c, AnimatedProperty p, float v) {
 }
 }  // namespace
 
+bool AnimationPlayer::Targets::valid(const AnimationClip& wanted) const {
+    if (clip != &wanted) return false;
+    for (const auto& [o, stamp] : passed)
+        if (o->childrenStamp() != stamp) return false;
+    return true;
+}
+
 const std::vector<GameObject*>& AnimationPlayer::targetsOf(const AnimationClip& clip) {
-    const std::uint64_t version = scene().hierarchyVersion();
-    if (targets_.clip != &clip || targets_.hierarchyVersion != version) {
+    if (!targets_.valid(clip)) {
         targets_.clip = &clip;
-        targets_.hierarchyVersion = version;
         targets_.objects.clear();
-        for (const AnimationTrack& track : clip.tracks) targets_.objects.push_back(follow(&object(), track.path));
+        targets_.passed.clear();
+        for (const AnimationTrack& track : clip.tracks)
+            targets_.objects.push_back(follow(&object(), track.path, targets_.passed));
     }
     return targets_.objects;
 }

@@ -59,12 +59,15 @@ private:
     void apply(const AnimationClip& clip, float t);
     const std::vector<GameObject*>& targetsOf(const AnimationClip& clip);
 
-    // The objects a clip's tracks animate, kept until the scene's hierarchy changes; a copied
-    // player finds its own.
+    // The objects a clip's tracks animate, kept until a child comes, goes or is renamed on a
+    // track's way down from the player; a copied player finds its own.
     struct Targets {
         const AnimationClip* clip = nullptr;
-        std::uint64_t hierarchyVersion = 0;
         std::vector<GameObject*> objects;
+        // Each object passed on the way, with its children's stamp then, nearest the player first:
+        // a change is seen before any object it could have freed is looked at.
+        std::vector<std::pair<const GameObject*, std::uint64_t>> passed;
+        bool valid(const AnimationClip& wanted) const;
         Targets() = default;
         Targets(const Targets&) {}
         Targets& operator=(const Targets&) { return *this; }

@@ -57,7 +57,7 @@ Component& GameObject::attach(std::unique_ptr<Component> component) {
 
 void GameObject::setName(std::string name) {
     name_ = std::move(name);
-    scene_->hierarchyChanged();
+    if (parent_) parent_->childrenChanged();
 }
 
 void GameObject::setTag(std::string tag) {
@@ -108,6 +108,8 @@ std::uint64_t lastTransformStamp = 0;
 }  // namespace
 
 void GameObject::touchTransform() { transformStamp_ = ++lastTransformStamp; }
+
+void GameObject::childrenChanged() { childrenStamp_ = ++lastTransformStamp; }
 
 std::uint64_t GameObject::transformVersion() const {
     std::uint64_t version = transformStamp_;
@@ -165,10 +167,15 @@ Vec2 GameObject::lossyScale() const {
 
 void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
     const Vec3 world = position();
-    if (parent_) std::erase(parent_->children_, this);
+    if (parent_) {
+        std::erase(parent_->children_, this);
+        parent_->childrenChanged();
+    }
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(this);
-    scene_->hierarchyChanged();
+    if (parent_) {
+        parent_->children_.push_back(this);
+        parent_->childrenChanged();
+    }
     refreshActiveInHierarchy();
     if (keepWorldPosition) setPosition(world);
     else touchTransform();

@@ -211,6 +211,9 @@ public:
     // Changes with every direct position change of this object or one above it, so physics
     // knows a script moved the object.
     std::uint64_t transformVersion() const;
+    // Changes whenever a child comes, goes or is renamed, so lookups by name below this object
+    // can keep what they found until then.
+    std::uint64_t childrenStamp() const { return childrenStamp_; }
 
 private:
     friend class Scene;
@@ -221,6 +224,7 @@ private:
     void refreshActiveInHierarchy();
     void showActiveToComponents();
     void makePendingChildren() const;
+    void childrenChanged();
 
     Scene* scene_;
     std::uint32_t slot_;
@@ -236,6 +240,7 @@ private:
     float localRotation_ = 0;
     Vec3 localScale_{1, 1, 1};
     std::uint64_t transformStamp_ = 0;
+    std::uint64_t childrenStamp_ = 0;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

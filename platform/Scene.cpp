@@ -249,7 +249,10 @@ void Scene::sweep() {
         if (list) list->dropDestroyed();
     for (GameObject* o : destroyedObjects_) {
         if (!o->tag_.empty()) std::erase(byTag_[o->tag_], o);
-        if (o->parent_ && !o->parent_->destroyed_) std::erase(o->parent_->children_, o);
+        if (o->parent_ && !o->parent_->destroyed_) {
+            std::erase(o->parent_->children_, o);
+            o->parent_->childrenChanged();
+        }
     }
     for (GameObject* o : destroyedObjects_) {
         const std::uint32_t slot = o->slot_;
@@ -257,7 +260,6 @@ void Scene::sweep() {
         freeSlots_.push_back(slot);
     }
     destroyedObjects_.clear();
-    hierarchyChanged();
 }
 
 }  // namespace platform

@@ -72,10 +72,6 @@ public:
     void sweep();
     void retag(GameObject& object, const std::string& oldTag);
     void activeChanged(GameObject& object);
-    // Changes whenever an object is renamed, moved to another parent or freed, so lookups by
-    // path can keep what they found until then.
-    std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
-    void hierarchyChanged() { ++hierarchyVersion_; }
 
 private:
     struct Slot {
@@ -118,7 +114,6 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::uint64_t nextSerial_ = 1;
     std::size_t liveCount_ = 0;
-    std::uint64_t hierarchyVersion_ = 0;
     std::vector<GameObject*> destroyedObjects_;
     std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
     std::vector<std::unique_ptr<ListBase>> lists_;  // by typeKey
