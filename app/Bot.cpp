@@ -93,7 +93,9 @@ Bot::Sight Bot::look(Session& session, Starter& starter) {
         const Spider* spider = o->get<Spider>();
         const Vec2 p = o->position().xy();
         if (!spider || !onScreen(engine, p)) continue;
-        sight.spiders.push_back({o->serial(), p, showsAsleep(spider->skinIndex()), underButton(engine, toScreen(engine, p))});
+        const bool asleep = showsAsleep(spider->skinIndex());
+        // Only a sleeper is a target, so only a sleeper is checked for a button over it.
+        sight.spiders.push_back({o->serial(), p, asleep, asleep && underButton(engine, toScreen(engine, p))});
     }
     // A bubble counts once it is seen: risen onto the field and not behind a button.
     if (shown(starter.bubble)) {

@@ -30,7 +30,7 @@ private:
         std::uint64_t serial;
         Vec2 position;  // world
         bool asleep;    // shows closed eyes or the smoke's stun
-        bool coveredByButton;
+        bool coveredByButton;  // looked at for sleepers only
     };
     // What the screen shows after the last frame.
     struct Sight {

@@ -36,6 +36,9 @@ struct AnimationClip {
 
 class AnimationPlayer : public ComponentOf<AnimationPlayer, AnimationPlayer> {
 public:
+    // Most players sit on looks not shown: the frame walks only the active ones.
+    static constexpr bool kListedWhileActive = true;
+
     void addClip(std::shared_ptr<const AnimationClip> clip);
     void setDefaultClip(const std::string& name) { defaultClip_ = name; }
     const std::string& defaultClip() const { return defaultClip_; }

@@ -132,8 +132,7 @@ void Engine::runFrameHooks() {
 
 void Engine::animate() {
     const float dt = time_.deltaTime;
-    for (AnimationPlayer* player : scene_->list<AnimationPlayer>())
-        if (player->objectActive()) player->advance(dt);
+    for (AnimationPlayer* player : scene_->active<AnimationPlayer>()) player->advance(dt);
     for (Label* label : scene_->list<Label>()) label->advanceFade(dt);
     for (Image* image : scene_->list<Image>()) image->advanceFade(dt);
 }

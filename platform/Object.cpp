@@ -48,6 +48,7 @@ GameObject::GameObject(Scene& scene, std::uint32_t slot, std::uint64_t serial, s
 Component& GameObject::attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
     component->objectActive_ = activeInHierarchy();
+    component->sequence_ = scene_->nextComponentSequence();
     Component& c = *component;
     kinds_.push_back(c.kind());
     components_.push_back(std::move(component));
@@ -91,7 +92,12 @@ GameObject* GameObject::child(std::size_t index) const {
 }
 
 void GameObject::showActiveToComponents() {
-    for (const auto& c : components_) c->objectActive_ = activeInHierarchy();
+    const bool active = activeInHierarchy();
+    for (const auto& c : components_) {
+        if (c->objectActive_ == active) continue;
+        c->objectActive_ = active;
+        c->activityChanged(active);
+    }
 }
 
 void GameObject::setActive(bool active) {

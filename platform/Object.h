@@ -70,13 +70,16 @@ public:
     // A copy for a copied object; behaviours carry their public fields only.
     virtual std::unique_ptr<Component> clone() const = 0;
     virtual void remapRefs(const RefRemap&) {}
-    // Puts the component into the scene's per-system list.
+    // Puts the component into the scene's per-system list, and keeps that list's record of the
+    // components whose object is active.
     virtual void registerIn(Scene&) {}
+    virtual void activityChanged(bool) {}
 
 private:
     friend class GameObject;
     template <class T>
     friend T* componentCast(Component* component);
+    friend class Scene;
     // A dense number for the component's class. Copies look theirs up afresh: a copy made
     // through a base class is of another class.
     struct Kind {
@@ -90,6 +93,7 @@ private:
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
     bool objectActive_ = false;
+    std::uint64_t sequence_ = 0;  // order of attachment in the scene
     mutable Kind kind_;
 };
 
@@ -124,6 +128,7 @@ public:
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
     void registerIn(Scene& scene) override;
+    void activityChanged(bool active) override;
 };
 
 // A handle to a component of a scene object, resolved through the object's handle.

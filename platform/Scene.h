@@ -1,5 +1,6 @@
 #pragma once
 // A scene: its objects, their per-system component lists, timed routines and delayed calls.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,18 +50,22 @@ public:
     // The components of one kind, in the order they were added.
     template <class T>
     std::vector<T*>& list() {
-        const std::size_t key = typeKey<T>();
-        if (key >= lists_.size()) lists_.resize(key + 1);
-        auto& l = lists_[key];
-        if (!l) l = std::make_unique<List<T>>();
-        return static_cast<List<T>&>(*l).items;
+        return listOf<T>().items;
     }
     template <class T>
     const std::vector<T*>& list() const {
         return const_cast<Scene*>(this)->list<T>();
     }
+    // Those of them whose object is active, in the same order, for the walks that skip the rest;
+    // kept for the kinds that declare kListedWhileActive.
+    template <class T>
+        requires requires { T::kListedWhileActive; }
+    const std::vector<T*>& active() {
+        return listOf<T>().active;
+    }
 
     Scheduler& routines() { return scheduler_; }
+    std::uint64_t nextComponentSequence() { return ++componentSequence_; }
     void callLater(ObjectRef target, std::function<void()> call, float seconds);
     Camera* mainCamera() const;
 
@@ -90,10 +95,29 @@ private:
     template <class T>
     struct List : ListBase {
         std::vector<T*> items;
+        std::vector<T*> active;
         void dropDestroyed() override {
             std::erase_if(items, [](T* c) { return c->object().destroyed(); });
         }
+        void setActive(T* c, bool on) {
+            const auto at = std::lower_bound(active.begin(), active.end(), c, [](const T* a, const T* b) {
+                return static_cast<const Component*>(a)->sequence_ < static_cast<const Component*>(b)->sequence_;
+            });
+            const bool listed = at != active.end() && *at == c;
+            if (on && !listed) active.insert(at, c);
+            if (!on && listed) active.erase(at);
+        }
     };
+    template <class T>
+    List<T>& listOf() {
+        const std::size_t key = typeKey<T>();
+        if (key >= lists_.size()) lists_.resize(key + 1);
+        auto& l = lists_[key];
+        if (!l) l = std::make_unique<List<T>>();
+        return static_cast<List<T>&>(*l);
+    }
+    template <class D, class R>
+    friend class ComponentOf;
     template <class T>
     static std::size_t typeKey() {
         static const std::size_t key = nextTypeKey_++;
@@ -113,6 +137,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
     std::uint64_t nextSerial_ = 1;
+    std::uint64_t componentSequence_ = 0;
     std::size_t liveCount_ = 0;
     std::vector<GameObject*> destroyedObjects_;
     std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
@@ -125,7 +150,19 @@ private:
 
 template <class Derived, class Registry>
 void ComponentOf<Derived, Registry>::registerIn(Scene& scene) {
-    if constexpr (!std::is_void_v<Registry>) scene.list<Registry>().push_back(static_cast<Registry*>(static_cast<Derived*>(this)));
+    if constexpr (!std::is_void_v<Registry>) {
+        auto& l = scene.listOf<Registry>();
+        Registry* self = static_cast<Registry*>(static_cast<Derived*>(this));
+        l.items.push_back(self);
+        if constexpr (requires { Registry::kListedWhileActive; })
+            if (objectActive()) l.active.push_back(self);
+    }
+}
+
+template <class Derived, class Registry>
+void ComponentOf<Derived, Registry>::activityChanged(bool active) {
+    if constexpr (requires { Registry::kListedWhileActive; })
+        scene().template listOf<Registry>().setActive(static_cast<Registry*>(static_cast<Derived*>(this)), active);
 }
 
 }  // namespace platform
