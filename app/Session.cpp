@@ -33,7 +33,8 @@ Starter* Session::starter() {
 
 void Session::countKills() {
     if (!engine_.hasScene()) return;
-    for (GameObject* o : engine_.scene().findWithTag("spider")) {
+    engine_.scene().findWithTag("spider", tagged_);
+    for (GameObject* o : tagged_) {
         const Spider* s = o->get<Spider>();
         if (s && s->IsDestroy && (s->touched || s->bladeTouched || s->IsBeamHit || s->isVibrating))
             killed_.insert(o->serial());

@@ -42,6 +42,7 @@ private:
 
     Engine engine_;
     std::set<std::uint64_t> killed_;
+    std::vector<GameObject*> tagged_;
 };
 
 // Tells the engine how long each sound of the game lasts and, with a sound device, how to make

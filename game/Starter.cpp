@@ -59,12 +59,13 @@ bool Starter::holdWhilePaused() {
 }
 
 void Starter::countLiveSpiders() {
-    std::vector<ObjectRef> live;
-    for (GameObject* found : scene().findWithTag("spider")) {
+    scene().findWithTag("spider", tagged_);
+    // A new list every frame, in the room the last one had.
+    spiders.clear();
+    for (GameObject* found : tagged_) {
         const Spider* s = found->get<Spider>();
-        if (s && !s->IsDestroy) live.emplace_back(found);
+        if (s && !s->IsDestroy) spiders.emplace_back(found);
     }
-    spiders = std::move(live);
     spiderCounter = static_cast<float>(spiders.size());
     engine().audio().setPaused(false);
 }

@@ -204,6 +204,7 @@ private:
     float remainingSpidersCount = 10;
     std::int32_t reviveCounter = 0;
     std::int32_t rewardedStreak = 0;  // the streak length last rewarded in the running streak
+    std::vector<GameObject*> tagged_;  // the tag search's room, kept between frames
 };
 // The score display and the player of the sound effects.
 void bindController(Scene& scene, Starter& starter);

@@ -125,6 +125,7 @@ std::uint64_t GameObject::transformVersion() const {
 
 namespace {
 Vec2 rotate(Vec2 v, float degrees) {
+    if (degrees == 0) return v;
     const float r = degrees * std::numbers::pi_v<float> / 180.0f;
     const float c = std::cos(r), s = std::sin(r);
     return {v.x * c - v.y * s, v.x * s + v.y * c};

@@ -191,12 +191,17 @@ void Scene::runDelayed() {
 
 std::vector<GameObject*> Scene::findWithTag(std::string_view tag) const {
     std::vector<GameObject*> found;
-    auto it = byTag_.find(std::string(tag));
-    if (it == byTag_.end()) return found;
+    findWithTag(tag, found);
+    return found;
+}
+
+void Scene::findWithTag(std::string_view tag, std::vector<GameObject*>& found) const {
+    found.clear();
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) return;
     found.reserve(it->second.size());
     for (GameObject* o : it->second)
         if (o->activeInHierarchy()) found.push_back(o);
-    return found;
 }
 
 GameObject* Scene::find(std::string_view name) const {

@@ -42,6 +42,8 @@ public:
 
     // Active objects with the tag, in the order they were created (a copy comes after its original).
     std::vector<GameObject*> findWithTag(std::string_view tag) const;
+    // The same into `found`, whose room is kept for the searches of later frames.
+    void findWithTag(std::string_view tag, std::vector<GameObject*>& found) const;
     // The first object with this name, active or not.
     GameObject* find(std::string_view name) const;
     GameObject* resolve(std::uint32_t slot, std::uint64_t serial) const;
@@ -140,7 +142,12 @@ private:
     std::uint64_t componentSequence_ = 0;
     std::size_t liveCount_ = 0;
     std::vector<GameObject*> destroyedObjects_;
-    std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
+    // Looked up by a tag's text without making a string of it.
+    struct TagHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view tag) const { return std::hash<std::string_view>{}(tag); }
+    };
+    std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> byTag_;
     std::vector<std::unique_ptr<ListBase>> lists_;  // by typeKey
     std::vector<Delayed> delayed_;
     std::unordered_map<std::uint64_t, std::shared_ptr<const Blueprint>> blueprints_;  // by template object
