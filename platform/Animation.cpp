@@ -135,15 +135,18 @@ void AnimationPlayer::apply(const AnimationClip& clip, float t) {
         GameObject* target = targets[i];
         if (!target) continue;
         const float v = sample(track.keys, t);
-        Vec3 p = target->localPosition();
-        Vec3 s = target->localScale();
+        const Vec3 p = target->localPosition();
+        const Vec3 s = target->localScale();
         switch (track.property) {
             case AnimatedProperty::PositionX: target->setLocalPosition({v, p.y, p.z}); break;
             case AnimatedProperty::PositionY: target->setLocalPosition({p.x, v, p.z}); break;
             case AnimatedProperty::ScaleX: target->setLocalScale({v, s.y, s.z}); break;
             case AnimatedProperty::ScaleY: target->setLocalScale({s.x, v, s.z}); break;
             case AnimatedProperty::Scale: target->setLocalScale({v, v, s.z}); break;
-            case AnimatedProperty::Rotation: target->setLocalRotation(v); break;
+            // A walk turns its legs to the same few angles again and again.
+            case AnimatedProperty::Rotation:
+                if (target->localRotation() != v) target->setLocalRotation(v);
+                break;
             default:
                 if (auto* sr = target->get<SpriteRenderer>()) setChannel(sr->color, track.property, v);
                 else if (auto* label = target->get<Label>()) setChannel(label->color, track.property, v);

@@ -142,7 +142,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
                     b.body->SetGravityScale(rb->gravityScale);
                     b.body->SetAwake(true);
                 }
-                b.body->SetLinearDamping(rb->linearDrag);
+                if (b.body->GetLinearDamping() != rb->linearDrag) b.body->SetLinearDamping(rb->linearDrag);
                 const bool fixedRotation = rb->constraints & FreezeRotation;
                 if (b.body->IsFixedRotation() != fixedRotation) b.body->SetFixedRotation(fixedRotation);
                 // Box2D leaves a body without colliders massless, and gravity would not move it.
