@@ -147,6 +147,6 @@ Pcm shock() {
 
 }  // namespace
 
-SWARM_SOUND("shock", shock, SoundKind::Loop);
+SWARM_SOUND("shock", shock, SoundKind::Loop, 2.0);
 
 }  // namespace swarm
