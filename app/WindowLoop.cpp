@@ -6,7 +6,7 @@
 
 #include "app/Launch.h"
 #include "app/Startup.h"
-#include "platform/sdl/SdlHost.h"
+#include "platform/Host.h"
 
 namespace swarm {
 
@@ -57,7 +57,7 @@ int runWindow(const Options& options) {
         press.name = button;
         run->perform(press);
     };
-    const std::unique_ptr<platform::Host> host = platform::makeSdlHost(window, error);
+    const std::unique_ptr<platform::Host> host = platform::openWindow(window, error);
     if (!host) return fail(error, 1);
     loadSounds(engine, host->audioOutput());
     // The host and its mixer go before the session: the scene's sounds stop without them.

@@ -1,5 +1,6 @@
 #pragma once
 // Where the engine runs: a window with sound and touch, or nothing at all (tests, bots, benchmarks).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,5 +31,25 @@ public:
 
 // Runs frames of exactly `fixedDt` seconds as fast as the machine allows, with no window or sound.
 std::unique_ptr<Host> makeHeadlessHost(float fixedDt);
+
+struct WindowOptions {
+    int width = 540;
+    int height = 960;
+    bool fullscreen = false;
+    std::string title = "Spider Swarm";
+    bool sound = true;  // off for a screenshot, which has nothing to hear
+    // Composes the world on fewer pixels while the machine cannot keep up with the display at full
+    // resolution; off, every frame is drawn at full resolution whatever it costs.
+    bool adaptiveResolution = true;
+    // Presses a button of the scene by its id for a key (Escape: "pause"); the app routes it
+    // through its actions so that recordings keep it. Unset: the keys press nothing.
+    std::function<void(const std::string& button)> pressButton;
+};
+
+// Opens the game window with sound; on failure returns null and says why in `error`. The window
+// back end and the libraries it needs are loaded only now, so runs without a window never load
+// them. Without a sound device the game runs silently: audioOutput() is null then. The host must
+// outlive the engine whose audio plays through it (or call setOutput(nullptr) first).
+std::unique_ptr<Host> openWindow(const WindowOptions& options, std::string& error);
 
 }  // namespace platform

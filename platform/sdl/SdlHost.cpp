@@ -411,3 +411,7 @@ std::unique_ptr<Host> makeSdlHost(const WindowOptions& options, std::string& err
 }
 
 }  // namespace platform
+
+extern "C" platform::Host* swarmOpenSdlWindow(const platform::WindowOptions* options, std::string* error) {
+    return platform::makeSdlHost(*options, *error).release();
+}
