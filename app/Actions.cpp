@@ -29,7 +29,10 @@ bool perform(Engine& engine, const Action& action) {
             return false;
         }
         case Action::Kind::Screen:
-            engine.device().setScreenSize(action.screenSize);
+            engine.device().setScreenSize(action.screenSize, action.displaySize.value_or(action.screenSize));
+            return true;
+        case Action::Kind::Advert:
+            engine.adverts().replay(action.advert);
             return true;
     }
     return false;

@@ -11,20 +11,24 @@
 namespace swarm {
 
 struct Action {
-    enum class Kind { Finger, Load, Press, Screen };
+    // Advert: the advert service answered a load (recorded, so a replay's adverts load in the
+    // frames they did).
+    enum class Kind { Finger, Load, Press, Screen, Advert };
     Kind kind = Kind::Finger;
     FingerEvent finger{FingerEvent::Kind::Down, 0, {}};
     Vec2 screenSize;                    // the viewport's new size in pixels
+    std::optional<Vec2> displaySize;    // and the display's, where it is more than the viewport
     std::string name;                   // the scene to load or the button to press
     std::optional<std::uint64_t> seed;  // a load may start the random numbers afresh
+    platform::AdDelivery advert;
 };
 
 // The buttons a tap could press now.
 std::vector<Button*> pressableButtons(Scene& scene);
 
 // A load is requested (it happens at the start of the next frame), a press and a new screen
-// size are carried out at once, a finger event waits for the next frame. False for an unknown
-// scene or a button that cannot be pressed now.
+// size are carried out at once, a finger event and an advert's answer wait for the next frame.
+// False for an unknown scene or a button that cannot be pressed now.
 bool perform(Engine& engine, const Action& action);
 
 }  // namespace swarm

@@ -8,6 +8,7 @@
 #include "app/Session.h"
 #include "game/Starter.h"
 #include "platform/UiInput.h"
+#include "services/AdvertCards.h"
 #include "spiders/Spider.h"
 
 namespace swarm {
@@ -39,6 +40,8 @@ constexpr float kCrowdReach = 2.5f;
 constexpr int kGroundTries = 16;
 // The field where fingers go, a little inside the walls.
 constexpr float kFieldLeft = -3.0f, kFieldRight = 3.0f, kFieldBottom = -5.6f, kFieldTop = 4.8f;
+// A lost or won game's end screen is read for a while before the next game.
+constexpr double kEndScreenLook = 2;
 
 bool showsAsleep(std::int32_t skin) {
     return skin == Spider::GreenAsleep || skin == Spider::VioletAsleep || skin == Spider::GreenSmoked ||
@@ -53,10 +56,23 @@ Vec2 clampToField(Vec2 p) {
     return {std::clamp(p.x, kFieldLeft, kFieldRight), std::clamp(p.y, kFieldBottom, kFieldTop)};
 }
 
-bool within(const GameObject& object, const GameObject& ancestor) {
-    for (const GameObject* o = &object; o; o = o->parent())
-        if (o == &ancestor) return true;
-    return false;
+// The screen point of the button `id` where a tap there would press it.
+std::optional<Vec2> pressablePoint(Engine& engine, const std::string& id) {
+    Scene& scene = engine.scene();
+    for (Button* b : pressableButtons(scene)) {
+        const auto* rect = b->object().get<RectTransform>();
+        if (b->id != id || !rect) continue;
+        const Vec2 centre = rect->canvasRect().center();
+        if (platform::UiInput::buttonAt(scene, centre) != b) continue;
+        return platform::UiInput::canvasToScreen(centre, engine.device().screenSize());
+    }
+    return std::nullopt;
+}
+
+const AdvertCard* advertCard(Scene& scene) {
+    for (Behaviour* b : scene.list<Behaviour>())
+        if (auto* card = dynamic_cast<const AdvertCard*>(b); card && card->object().activeInHierarchy()) return card;
+    return nullptr;
 }
 
 std::uint64_t botSeed(std::uint64_t runSeed) { return runSeed ^ 0x626f742d68616e64ULL; }
@@ -67,28 +83,29 @@ Bot::Bot(std::uint64_t runSeed) : random_(botSeed(runSeed)) { reaction_ = random
 
 void Bot::beforeFrame(Session& session) {
     Engine& engine = session.engine();
-    Starter* starter = session.starter();
     const double now = engine.time().unscaledTime;
-    if (!starter || !engine.scene().mainCamera()) {
+    if (!engine.hasScene() || !engine.scene().mainCamera()) {
         if (plan_.down) lift(engine, now);
         plan_ = {};
         return;
     }
-    const Sight sight = look(session, *starter);
+    const Sight sight = look(session, session.starter());
     noticeChanges(sight);
-    if (sight.gameOver) {
+    // A finger on the field when the game ends comes up; the end screen's button is next.
+    if (sight.gameOver && plan_.gesture != Gesture::None && plan_.aim != Aim::Button) {
         if (plan_.down) lift(engine, now);
         plan_ = {};
-        return;
     }
     if (plan_.gesture != Gesture::None) carryOn(engine, sight);
     if (plan_.gesture == Gesture::None && now >= readyAt_) choose(engine, sight);
 }
 
-Bot::Sight Bot::look(Session& session, Starter& starter) {
+Bot::Sight Bot::look(Session& session, Starter* starter) {
     Engine& engine = session.engine();
     Sight sight;
     sight.now = engine.time().unscaledTime;
+    lookForButton(engine, starter, sight);
+    if (!starter) return sight;
     for (GameObject* o : engine.scene().findWithTag("spider")) {
         const Spider* spider = o->get<Spider>();
         const Vec2 p = o->position().xy();
@@ -98,24 +115,33 @@ Bot::Sight Bot::look(Session& session, Starter& starter) {
         sight.spiders.push_back({o->serial(), p, asleep, asleep && underButton(engine, toScreen(engine, p))});
     }
     // A bubble counts once it is seen: risen onto the field and not behind a button.
-    if (shown(starter.bubble)) {
-        const Vec2 p = starter.bubble->position().xy();
+    if (shown(starter->bubble)) {
+        const Vec2 p = starter->bubble->position().xy();
         if (onScreen(engine, p) && !underButton(engine, toScreen(engine, p))) sight.bubble = p;
     }
-    if (shown(starter.dragPiece)) sight.blade = starter.dragPiece->position().xy();
-    if (const Slider* charge = starter.LoaderBar.get(); charge && charge->object().activeInHierarchy())
+    if (shown(starter->dragPiece)) sight.blade = starter->dragPiece->position().xy();
+    if (const Slider* charge = starter->LoaderBar.get(); charge && charge->object().activeInHierarchy())
         sight.chargeFull = charge->value() >= charge->maxValue;
-    sight.gameOver = shown(starter.GameOverObj);
-    if (shown(starter.ReviveBlock)) {
-        for (Button* b : pressableButtons(engine.scene())) {
-            const auto* rect = b->object().get<RectTransform>();
-            if (b->id != "revive" || !rect || !within(b->object(), *starter.ReviveBlock)) continue;
-            const Vec2 centre = rect->canvasRect().center();
-            const Vec2 size = engine.device().screenSize();
-            sight.reviveButton = Vec2{centre.x / kCanvasSize.x * size.x, (1 - centre.y / kCanvasSize.y) * size.y};
-        }
-    }
     return sight;
+}
+
+void Bot::lookForButton(Engine& engine, const Starter* starter, Sight& sight) {
+    sight.gameOver = starter && shown(starter->GameOverObj);
+    if (const AdvertCard* card = advertCard(engine.scene())) {
+        // An advert is watched to its end: a rewarded one earns the revive only so.
+        const bool done = card->kind() == platform::AdKind::Interstitial ? card->closable() : card->watchedToEnd();
+        if (done) sight.button = "adClose";
+    } else if (starter && shown(starter->ReviveBlock)) {
+        sight.button = "revive";
+    } else if (sight.gameOver) {
+        // Looked at for a while, then the next game.
+        if (gameOverSince_ && sight.now - *gameOverSince_ >= kEndScreenLook) sight.button = "playAgain";
+    } else if (!starter) {
+        // The menu's play button (once it unlocks) and the best scores' both lead into a game.
+        sight.button = "play";
+    }
+    if (!sight.button.empty()) sight.buttonAt = pressablePoint(engine, sight.button);
+    if (!sight.buttonAt) sight.button.clear();
 }
 
 void Bot::noticeChanges(const Sight& sight) {
@@ -133,7 +159,11 @@ void Bot::noticeChanges(const Sight& sight) {
     since(bubbleSince_, sight.bubble.has_value());
     since(bladeSince_, sight.blade.has_value());
     since(fullSince_, sight.chargeFull);
-    since(offerSince_, sight.reviveButton.has_value());
+    since(gameOverSince_, sight.gameOver);
+    // Each button is noticed afresh when it is another than the last.
+    if (sight.button != lastButton_) buttonSince_.reset();
+    lastButton_ = sight.button;
+    since(buttonSince_, sight.buttonAt.has_value());
     // The eye follows a moving bubble, so the hand can meet it where it is going.
     const double elapsed = sight.now - lastLook_;
     if (sight.bubble && lastBubble_ && elapsed > 0)
@@ -148,10 +178,14 @@ bool Bot::reactedTo(const std::optional<double>& since, double now) const { retu
 
 void Bot::choose(Engine& engine, const Sight& sight) {
     const double now = sight.now;
-    if (sight.reviveButton) {
-        if (reactedTo(offerSince_, now)) planTap(sight, Aim::Button, 0, *sight.reviveButton, kButtonSpreadPixels);
+    if (sight.buttonAt) {
+        if (reactedTo(buttonSince_, now)) {
+            planTap(sight, Aim::Button, 0, *sight.buttonAt, kButtonSpreadPixels);
+            plan_.button = sight.button;
+        }
         return;
     }
+    if (sight.gameOver) return;
     if (sight.blade && reactedTo(bladeSince_, now)) {
         if (auto start = clearGround(engine, sight, *sight.blade, 1.5f)) {
             plan_ = {};
@@ -212,7 +246,7 @@ void Bot::planTap(const Sight& sight, Aim aim, std::uint64_t target, Vec2 point,
 
 bool Bot::tapStillWanted(const Sight& sight) const {
     switch (plan_.aim) {
-        case Aim::Button: return sight.reviveButton.has_value();
+        case Aim::Button: return sight.buttonAt.has_value() && sight.button == plan_.button;
         case Aim::Bubble: return sight.bubble.has_value();
         case Aim::Spider:
             return std::any_of(sight.spiders.begin(), sight.spiders.end(),

@@ -1,9 +1,11 @@
 #pragma once
 // A computer player that plays as a fair person would: it goes by what the screen shows (a
-// spider's picture and place, the charge bar, the blade, the bubble, the revive offer), reacts
-// late, aims a little off and makes one gesture at a time.
+// spider's picture and place, the charge bar, the blade, the bubble, the revive offer, the
+// buttons between games and the adverts' cards), reacts late, aims a little off and makes one
+// gesture at a time.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -38,7 +40,10 @@ private:
         std::vector<SeenSpider> spiders;
         std::optional<Vec2> bubble;
         std::optional<Vec2> blade;
-        std::optional<Vec2> reviveButton;  // screen point of the offer's accept button
+        // The button the bot means to press next (the revive offer's, the advert's close, the way
+        // into a game) at its screen point, when it can be pressed.
+        std::string button;
+        std::optional<Vec2> buttonAt;
         bool chargeFull = false;
         bool gameOver = false;
     };
@@ -48,6 +53,7 @@ private:
         Gesture gesture = Gesture::None;
         Aim aim = Aim::Spider;
         std::uint64_t target = 0;
+        std::string button;  // the id of the button aimed at
         Vec2 point;  // world, or screen for a button
         double downAt = 0;
         double upAt = 0;
@@ -57,7 +63,8 @@ private:
         int finger = 0;
     };
 
-    Sight look(Session& session, Starter& starter);
+    Sight look(Session& session, Starter* starter);
+    void lookForButton(Engine& engine, const Starter* starter, Sight& sight);
     void noticeChanges(const Sight& sight);
     void carryOn(Engine& engine, const Sight& sight);
     void choose(Engine& engine, const Sight& sight);
@@ -89,7 +96,8 @@ private:
     int nextFinger_ = 1;
     int gestures_ = 0;
     std::unordered_map<std::uint64_t, double> asleepSince_;
-    std::optional<double> bubbleSince_, bladeSince_, fullSince_, offerSince_;
+    std::optional<double> bubbleSince_, bladeSince_, fullSince_, buttonSince_, gameOverSince_;
+    std::string lastButton_;
     std::optional<Vec2> lastBubble_;
     Vec2 bubbleVelocity_{0, 0};
     double lastLook_ = 0;

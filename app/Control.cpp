@@ -9,7 +9,12 @@
 #include "app/Launch.h"
 #include "app/GameRun.h"
 #include "app/GameState.h"
+#include "frontend/PlayButton.h"
+#include "frontend/SplashFade.h"
 #include "game/Starter.h"
+#include "services/AdvertCards.h"
+#include "services/GameMobileAdsInitializer.h"
+#include "services/RewardedAdinitialise.h"
 #include "spiders/Spider.h"
 
 namespace swarm {
@@ -21,7 +26,8 @@ struct CommandError {
     std::string what;
 };
 
-constexpr std::string_view kCommands[] = {"load", "step", "touch", "state", "sounds", "prefs", "press", "quit"};
+constexpr std::string_view kCommands[] = {"load",  "step",     "touch",  "state", "sounds",
+                                          "prefs", "settings", "notify", "press", "quit"};
 constexpr std::uint64_t kMostFramesPerStep = 10'000'000;
 constexpr double kLongestStep = 0.1;
 
@@ -108,6 +114,43 @@ Json spiderState(Engine& engine, GameObject& object, const Spider& s) {
     return out;
 }
 
+// The active behaviour of one kind in the scene, if there is one.
+template <class B>
+const B* find(Engine& engine) {
+    if (!engine.hasScene()) return nullptr;
+    for (Behaviour* b : engine.scene().list<Behaviour>())
+        if (auto* found = dynamic_cast<const B*>(b); found && found->object().activeInHierarchy()) return found;
+    return nullptr;
+}
+
+Json splashAlpha(Engine& engine) {
+    const splashFade* splash = find<splashFade>(engine);
+    const Image* image = splash ? splash->splashImage.get() : nullptr;
+    return image ? Json(image->renderAlpha()) : Json(nullptr);
+}
+
+Json playButtonState(Engine& engine) {
+    const playbutton* play = find<playbutton>(engine);
+    if (!play) return nullptr;
+    return {{"locked", play->locked()}, {"loader", play->loader && play->loader->activeInHierarchy()}};
+}
+
+Json advertsState(Engine& engine) {
+    Json out;
+    const auto* interstitial = find<GameMobileAdsInitializer>(engine);
+    const auto* rewarded = find<rewardedAdinitialise>(engine);
+    out["interstitial"] = interstitial ? Json(interstitial->interstitial().state()) : Json(nullptr);
+    out["rewarded"] = rewarded ? Json(rewarded->rewardedAd().state()) : Json(nullptr);
+    out["requests"] = engine.adverts().requests();
+    const AdvertCard* card = find<AdvertCard>(engine);
+    out["card"] = card ? Json{{"kind", card->kind() == platform::AdKind::Rewarded ? "rewarded" : "interstitial"},
+                              {"secondsLeft", card->secondsLeft()},
+                              {"closable", card->closable()},
+                              {"watchedToEnd", card->watchedToEnd()}}
+                       : Json(nullptr);
+    return out;
+}
+
 TouchPhase phaseNamed(const std::string& name) {
     for (TouchPhase p : {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary, TouchPhase::Ended,
                          TouchPhase::Cancelled})
@@ -143,10 +186,12 @@ Json Control::run(const Json& command) {
     if (name == "step") return step(command);
     if (name == "touch") return touch(command);
     if (name == "press") return press(command);
+    if (name == "notify") return notify(command);
     onlyFields(command, {});
     if (name == "state") return state();
     if (name == "sounds") return sounds();
     if (name == "prefs") return {{"prefs", session_.engine().prefs().all()}};
+    if (name == "settings") return {{"settings", session_.engine().settings().all()}};
     if (name == "quit") {
         quit_ = true;
         return {{"quit", true}};
@@ -235,6 +280,12 @@ Json Control::press(const Json& command) {
     return {{"button", action.name}};
 }
 
+Json Control::notify(const Json& command) {
+    onlyFields(command, {"title", "body"});
+    const platform::PushNotification notification{text(command, "title"), text(command, "body")};
+    return {{"shown", session_.push().receive(notification)}};
+}
+
 Json Control::sounds() {
     Json events = Json::array();
     for (const AudioEvent& e : session_.engine().audio().takeEvents())
@@ -249,6 +300,15 @@ Json Control::state() {
     out["time"] = engine.time().time;
     out["timeScale"] = engine.time().timeScale;
     out["scene"] = engine.hasScene() ? Json(engine.scene().name()) : Json(nullptr);
+    out["sceneIndex"] = engine.activeSceneIndex();
+    out["sceneLoads"] = engine.sceneLoads();
+    Json buttons = Json::array();
+    if (engine.hasScene())
+        for (Button* b : pressableButtons(engine.scene())) buttons.push_back(b->id);
+    out["buttons"] = std::move(buttons);
+    out["splashAlpha"] = splashAlpha(engine);
+    out["playButton"] = playButtonState(engine);
+    out["adverts"] = advertsState(engine);
     out["result"] = session_.result();
     out.update(platform::SharedStatics::all().stateOfPlay());
     out["light"] = lightState(engine);

@@ -12,11 +12,20 @@
 //                                          x, y); a finger that began and gets no other touch
 //                                          rests (stationary) by itself; screen pixels count from
 //                                          the top left; replies forFrame and the screen point
-//   {"cmd":"state"}                        frame, time, timeScale, scene, result ("running", "won",
-//                                          "lost"); every shared static that is state of play, by
-//                                          name (score, spiderCounter, inRow, adPlayed, handActive,
-//                                          GameIsPaused, frozenActive, cure, bubblePopped, and any
-//                                          a feature adds); light {on, intensity, radius, color};
+//   {"cmd":"state"}                        frame, time, timeScale, scene, sceneIndex (its place in
+//                                          the build order), sceneLoads (so far), buttons (the ids
+//                                          pressable now), splashAlpha (the splash picture's, else
+//                                          null), playButton ({locked, loader} in the menu, else
+//                                          null), adverts {interstitial, rewarded (each "loaded",
+//                                          "loading", "retrying", "showing" or "none", or null
+//                                          where the scene keeps none), requests (loads asked so
+//                                          far), card (the advert on show: {kind, secondsLeft,
+//                                          closable, watchedToEnd}, or null)}, result ("running",
+//                                          "won", "lost"); every shared static that is state of
+//                                          play, by name (score, spiderCounter, inRow, adPlayed,
+//                                          MainMenu.adPlayed, handActive, GameIsPaused,
+//                                          frozenActive, cure, bubblePopped, and any a feature
+//                                          adds); light {on, intensity, radius, color};
 //                                          music (the clip playing); the controller's inspected
 //                                          fields: gameOver, beamFiring, revives, LoaderBar and
 //                                          bladeBar {value, max, active}, labels {NAME: {text,
@@ -27,6 +36,9 @@
 //                                          flag false.
 //   {"cmd":"sounds"}                       the sounds started and stopped since the last call
 //   {"cmd":"prefs"}                        the stored preferences
+//   {"cmd":"settings"}                     the player's settings and what the services keep there
+//   {"cmd":"notify","title":T,"body":B}    a push notification arrives; replies how it was
+//                                          shown ("desktop", or why not)
 //   {"cmd":"press","button":B}             press a button as a tap on it would
 //   {"cmd":"quit"}
 #include <iosfwd>
@@ -58,6 +70,7 @@ private:
     Json state();
     Json sounds();
     Json press(const Json& command);
+    Json notify(const Json& command);
 
     GameRun& run_;
     Session& session_;

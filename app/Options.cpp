@@ -1,8 +1,11 @@
 #include "app/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
+
+#include "scenes/SceneNames.h"
 
 namespace swarm {
 
@@ -10,7 +13,12 @@ const char* usage() {
     return "usage: spider-swarm [options]\n"
            "  (no options)            play in a window\n"
            "  --fullscreen            play full screen\n"
-           "  --scene NAME            start in this scene (game, highscores)\n"
+           "  --scene NAME            start in this scene: splash, menu, game or highscores (a\n"
+           "                          window starts with the splash, every other mode in the game)\n"
+           "  --size WxH              the screen in pixels: the window's size, or the screen of a\n"
+           "                          run without one (default 540x960 in a window, 1080x1920 else)\n"
+           "  --ads MODE              how the advert service behaves: normal, no-fill, failing\n"
+           "                          (every load fails, as offline) or slow (default normal)\n"
            "  --seed N                seed of the run's random numbers\n"
            "  --prefs DIR             keep preferences in DIR (default: the per-user data folder,\n"
            "                          or $SWARM_PREFS_DIR)\n"
@@ -33,6 +41,11 @@ const char* usage() {
            "  --help                  this text\n";
 }
 
+std::string Options::firstScene() const {
+    if (scene) return *scene;
+    return mode == Mode::Window ? kSplashScene : kGameScene;
+}
+
 namespace {
 template <class T>
 bool number(std::string_view text, T& out) {
@@ -48,6 +61,20 @@ bool number(std::string_view text, T& out) {
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
         return ec == std::errc() && end == text.data() + text.size();
     }
+}
+std::optional<platform::Vec2> screenSize(std::string_view text) {
+    const std::size_t x = text.find('x');
+    int w = 0, h = 0;
+    if (x == std::string_view::npos || !number(text.substr(0, x), w) || !number(text.substr(x + 1), h)) return std::nullopt;
+    constexpr int kLargest = 8192;
+    if (w < 1 || h < 1 || w > kLargest || h > kLargest) return std::nullopt;
+    return platform::Vec2{static_cast<float>(w), static_cast<float>(h)};
+}
+
+std::string sceneList() {
+    std::string list;
+    for (const char* name : kSceneNames) list += (list.empty() ? "" : ", ") + std::string(name);
+    return list;
 }
 }  // namespace
 
@@ -98,7 +125,26 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             o.prefsDir = v;
         } else if (arg == "--scene") {
             if (!value(v)) return std::nullopt;
+            if (std::find(kSceneNames.begin(), kSceneNames.end(), v) == kSceneNames.end()) {
+                error = "--scene needs one of " + sceneList() + ", not '" + std::string(v) + "'";
+                return std::nullopt;
+            }
             o.scene = v;
+        } else if (arg == "--size") {
+            if (!value(v)) return std::nullopt;
+            o.size = screenSize(v);
+            if (!o.size) {
+                error = "--size needs WIDTHxHEIGHT in pixels (1 to 8192 each), not '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--ads") {
+            if (!value(v)) return std::nullopt;
+            const auto fill = platform::adFillNamed(v);
+            if (!fill) {
+                error = "--ads needs normal, no-fill, failing or slow, not '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+            o.ads = *fill;
         } else if (arg == "--record") {
             if (!value(v)) return std::nullopt;
             o.record = v;

@@ -3,6 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/Adverts.h"
+#include "platform/Math.h"
+
 namespace swarm {
 
 // What the command line asked for.
@@ -14,7 +17,13 @@ struct Options {
     float fixedDt = 1.0f / 60.0f;
     bool bot = false;
     std::string prefsDir;
-    std::string scene = "game";
+    // Starting the game in a window shows the splash; the other modes start in the game itself,
+    // which tools, tests and recordings rely on.
+    std::optional<std::string> scene;
+    std::string firstScene() const;
+    // The screen (a window's size, or the screen of a run without one) in pixels.
+    std::optional<platform::Vec2> size;
+    platform::AdFill ads = platform::AdFill::Normal;
     std::string record;
     std::string replay;
     std::string screenshot;

@@ -50,7 +50,14 @@ Json actionLine(std::uint64_t frame, const Action& action) {
             if (action.seed) line["seed"] = *action.seed;
             break;
         case Action::Kind::Press: line["press"] = action.name; break;
-        case Action::Kind::Screen: line["screen"] = {action.screenSize.x, action.screenSize.y}; break;
+        case Action::Kind::Screen:
+            line["screen"] = {action.screenSize.x, action.screenSize.y};
+            if (action.displaySize) line["display"] = {action.displaySize->x, action.displaySize->y};
+            break;
+        case Action::Kind::Advert:
+            line["advert"] = action.advert.request;
+            line["outcome"] = toString(action.advert.outcome);
+            break;
     }
     return line;
 }
@@ -110,11 +117,11 @@ public:
         return std::nullopt;
     }
     const std::string& problem() const { return problem_; }
-
-private:
     void fail(std::string what) {
         if (problem_.empty()) problem_ = std::move(what);
     }
+
+private:
     const Json& line_;
     std::string problem_;
 };
@@ -156,6 +163,23 @@ std::optional<Action> readAction(LineReader& in) {
         if (!size) return std::nullopt;
         action.kind = Action::Kind::Screen;
         action.screenSize = *size;
+        if (in.has("display")) {
+            action.displaySize = in.size("display");
+            if (!action.displaySize) return std::nullopt;
+        }
+        return action;
+    }
+    if (in.has("advert")) {
+        auto request = in.count("advert");
+        auto outcome = in.text("outcome");
+        if (!request || !outcome) return std::nullopt;
+        const auto known = platform::adOutcomeNamed(*outcome);
+        if (!known) {
+            in.fail("\"outcome\" must be loaded, noFill or failed");
+            return std::nullopt;
+        }
+        action.kind = Action::Kind::Advert;
+        action.advert = {*request, *known};
         return action;
     }
     auto button = in.text("press");
@@ -256,8 +280,9 @@ std::optional<Replay> readReplay(const std::filesystem::path& file, std::string&
             replay.steps.push_back({*frame, *dt});
             continue;
         }
-        if (!line.contains("finger") && !line.contains("load") && !line.contains("press") && !line.contains("screen"))
-            return fail("an input line needs \"finger\", \"load\", \"press\", \"screen\" or \"dt\"");
+        if (!line.contains("finger") && !line.contains("load") && !line.contains("press") && !line.contains("screen") &&
+            !line.contains("advert"))
+            return fail("an input line needs \"finger\", \"load\", \"press\", \"screen\", \"advert\" or \"dt\"");
         auto action = readAction(fields);
         if (!action) return fail(fields.problem().empty() ? "unknown finger event '" + line["finger"].dump() + "'"
                                                           : fields.problem());
@@ -286,7 +311,7 @@ ReplayStart replayStartOf(Session& session, float dt, const std::string& scene) 
 }
 
 ReplayRecorder::ReplayRecorder(std::ofstream out, std::filesystem::path file, const ReplayStart& start)
-    : out_(std::move(out)), file_(std::move(file)), dt_(start.dt), screen_(start.screen) {}
+    : out_(std::move(out)), file_(std::move(file)), dt_(start.dt), screen_(start.screen), display_(start.screen) {}
 
 std::unique_ptr<ReplayRecorder> ReplayRecorder::open(const std::filesystem::path& file, const ReplayStart& start,
                                                      std::string& error) {
@@ -319,11 +344,14 @@ void ReplayRecorder::note(const Engine& engine, const Action& action) {
 void ReplayRecorder::beforeFrame(Engine& engine, float dt) {
     const std::uint64_t frame = engine.time().frameCount + 1;
     if (dt != dt_) write(Json{{"frame", frame}, {"dt", dt}});
-    if (const Vec2 size = engine.device().screenSize(); size != screen_) {
+    const Vec2 size = engine.device().screenSize(), display = engine.device().displaySize();
+    if (size != screen_ || display != display_) {
         screen_ = size;
+        display_ = display;
         Action resize;
         resize.kind = Action::Kind::Screen;
         resize.screenSize = size;
+        if (display != size) resize.displaySize = display;
         write(actionLine(frame, resize));
     }
     for (const FingerEvent& event : engine.input().pending()) {
@@ -335,6 +363,13 @@ void ReplayRecorder::beforeFrame(Engine& engine, float dt) {
 
 void ReplayRecorder::afterFrame(Engine& engine) {
     const std::uint64_t frame = engine.time().frameCount;
+    // The advert service's answers reached the game at the start of the frame just run.
+    for (const platform::AdDelivery& delivery : engine.adverts().delivered()) {
+        Action answer;
+        answer.kind = Action::Kind::Advert;
+        answer.advert = delivery;
+        write(actionLine(frame, answer));
+    }
     if (frame % kCheckEvery == 0) write(Json{{"check", frame}, {"hash", hashText(stateHash(engine))}});
 }
 
@@ -366,7 +401,10 @@ std::filesystem::path scratchPrefsDir(const Json& prefs) {
 }  // namespace
 
 ReplayPlayback::ReplayPlayback(Replay replay)
-    : replay_(std::move(replay)), prefsDir_(scratchPrefsDir(replay_.start.prefs)), screen_(replay_.start.screen) {
+    : replay_(std::move(replay)),
+      prefsDir_(scratchPrefsDir(replay_.start.prefs)),
+      screen_(replay_.start.screen),
+      display_(replay_.start.screen) {
     platform::SharedStatics::all().restore(replay_.start.statics);
 }
 
@@ -380,6 +418,9 @@ SessionConfig ReplayPlayback::sessionConfig() const {
     config.seed = replay_.start.seed;
     config.prefsDir = prefsDir_;
     config.firstScene = replay_.start.scene;
+    config.screen = replay_.start.screen;
+    // Adverts load when the recording says they did, and only then.
+    config.adClock = platform::AdClock::Recorded;
     return config;
 }
 
@@ -390,11 +431,15 @@ float ReplayPlayback::beforeFrame(Engine& engine) {
     const auto& actions = replay_.actions;
     for (; nextAction_ < actions.size() && actions[nextAction_].frame <= frame; ++nextAction_) {
         const Action& action = actions[nextAction_].action;
-        if (action.kind == Action::Kind::Screen) screen_ = action.screenSize;
-        else perform(engine, action);
+        if (action.kind == Action::Kind::Screen) {
+            screen_ = action.screenSize;
+            display_ = action.displaySize.value_or(action.screenSize);
+        } else {
+            perform(engine, action);
+        }
     }
     // Set every frame: a window that plays the replay sizes the screen to itself in between.
-    engine.device().setScreenSize(screen_);
+    engine.device().setScreenSize(screen_, display_);
     const auto& steps = replay_.steps;
     while (nextStep_ < steps.size() && steps[nextStep_].frame < frame) ++nextStep_;
     const bool ownStep = nextStep_ < steps.size() && steps[nextStep_].frame == frame;

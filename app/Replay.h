@@ -6,9 +6,11 @@
 // state hashes in its checks (HashFormat; a first line without it means format 1). Then, in
 // the order they happened, the inputs, each with the frame it was fed before:
 // {"frame":N,"finger":"down"|"move"|"up"|"cancel","id":I,"x":X,"y":Y} (screen pixels),
-// {"frame":N,"load":SCENE[,"seed":S]}, {"frame":N,"press":BUTTON}, {"frame":N,"screen":[W,H]}
-// when the viewport changes size, and {"frame":N,"dt":D} for a frame whose step differs from
-// the run's. Every so often a check {"check":N,"hash":H} holds the state hash after frame N.
+// {"frame":N,"load":SCENE[,"seed":S]}, {"frame":N,"press":BUTTON}, {"frame":N,"screen":[W,H]
+// [,"display":[W,H]]} when the viewport (or the display around it) changes size,
+// {"frame":N,"advert":REQUEST,"outcome":"loaded"|"noFill"|"failed"} when the advert service
+// answered the run's REQUESTth load at the start of frame N, and {"frame":N,"dt":D} for a frame
+// whose step differs from the run's. Every so often a check {"check":N,"hash":H} holds the state hash after frame N.
 // The last line ends the run: {"end":true,"frames":N,"hash":H,"summary":{..}}.
 #include <cstdint>
 #include <filesystem>
@@ -91,6 +93,7 @@ private:
     std::filesystem::path file_;
     float dt_;
     Vec2 screen_;
+    Vec2 display_;
 };
 
 struct ReplayOutcome {
@@ -128,6 +131,7 @@ private:
     std::size_t nextCheck_ = 0;
     std::optional<std::uint64_t> divergedAt_;
     Vec2 screen_;
+    Vec2 display_;
 };
 
 }  // namespace swarm

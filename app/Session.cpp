@@ -1,9 +1,10 @@
 #include "app/Session.h"
 
+#include "app/Scenes.h"
 #include "app/Startup.h"
 #include "game/Starter.h"
-#include "app/Scenes.h"
 #include "scenes/SoundBank.h"
+#include "services/AdvertCards.h"
 #include "spiders/Spider.h"
 
 namespace swarm {
@@ -14,6 +15,14 @@ Label* labelOf(const ObjectRef& ref) { return ref ? ref->get<Label>() : nullptr;
 
 Session::Session(const SessionConfig& config)
     : engine_(platform::EngineConfig{config.seed, config.prefsDir, assetDir()}) {
+    engine_.device().setScreenSize(config.screen);
+    auto adverts = platform::makeLocalAdService(config.ads, config.adClock);
+    adverts->setPresenter(makeAdvertCards(engine_));
+    engine_.setAdService(std::move(adverts));
+    auto push = std::make_unique<platform::LocalPushService>(
+        engine_.settings(), config.desktopNotifications ? platform::findDesktopNotifier() : nullptr);
+    push_ = push.get();
+    engine_.setPushService(std::move(push));
     registerScenes(engine_);
     loadSounds(engine_, nullptr);
     if (!engine_.loadScene(config.firstScene)) engine_.loadScene(0);

@@ -16,6 +16,12 @@ struct SessionConfig {
     std::uint64_t seed = 1;
     std::filesystem::path prefsDir;  // empty: the default folder
     std::string firstScene = "game";
+    Vec2 screen{1080, 1920};
+    // The local advert service: how it fills, and by which clock its loads are answered.
+    platform::AdFill ads = platform::AdFill::Normal;
+    platform::AdClock adClock = platform::AdClock::Frames;
+    // Notifications arriving show on the desktop, where it has a notification service.
+    bool desktopNotifications = false;
 };
 
 class Session {
@@ -25,6 +31,8 @@ public:
     explicit Session(const SessionConfig& config);
 
     Engine& engine() { return engine_; }
+    // The push service, which tools can make a notification arrive at.
+    platform::LocalPushService& push() { return *push_; }
     // One frame, then a look at what happened in it. The ways of running the game step through
     // GameRun::frame, which feeds and records the frame too.
     void step(float dt);
@@ -41,6 +49,7 @@ private:
     void countKills();
 
     Engine engine_;
+    platform::LocalPushService* push_;
     std::set<std::uint64_t> killed_;
     std::vector<GameObject*> tagged_;
 };

@@ -47,6 +47,10 @@ int runWindow(const Options& options) {
     warnIfUnwritable(engine.prefs().file().parent_path());
 
     platform::WindowOptions window;
+    if (options.size) {
+        window.width = static_cast<int>(options.size->x);
+        window.height = static_cast<int>(options.size->y);
+    }
     window.fullscreen = options.fullscreen;
     window.sound = !screenshot;
     window.adaptiveResolution = !screenshot;

@@ -1,22 +1,17 @@
 #include "frontend/HighScoreScreen.h"
 
 #include "frontend/ButtonAnimation.h"
-#include "frontend/PauseMenu.h"
+#include "frontend/Navigation.h"
+#include "frontend/ScreenSetting.h"
 #include "frontend/TopScore.h"
+#include "scenes/SceneNames.h"
 #include "scenes/Ui.h"
 
 namespace swarm {
 
 void buildHighScoreScene(Scene& scene, const std::string& gameScene) {
-    // Left from a paused game, this scene starts time running again.
-    scene.create("PauseMenu").add<PauseMenu>();
-    GameObject& camera = scene.create("Camera");
-    // The background picture is 19.2 units tall at 100 pixels per unit: it fills the view.
-    camera.add<Camera>().orthographicSize = 9.6f;
-    camera.setPosition({0, 0, -10});
-    auto& background = scene.create("Background").add<SpriteRenderer>();
-    background.sprite = "sprites/background.svg";
-    background.sortingOrder = -100;
+    buildFittedView(scene, {0, 0, -10}, 9.6f, "sprites/background.svg");
+    MainMenu& menu = addNavigation(scene);
 
     ui::widget(scene, "Trophy", nullptr, {0.5f, 1}, {0, -140}, {180, 180}).add<Image>().sprite = "sprites/ui_trophy.svg";
     auto& title = ui::text(scene, "Title", nullptr, {0, 560}, {1000, 150}, "Best Scores", 110);
@@ -39,8 +34,11 @@ void buildHighScoreScene(Scene& scene, const std::string& gameScene) {
     table.scoreTemplate = &row;
     table.scoreContainer = &container;
 
-    GameObject& play = ui::iconButton(scene, "play", nullptr, ui::kBottom, {0, 220}, 220, "sprites/ui_play.svg",
-                                      ui::loadScene(scene, gameScene));
+    // Outside the run of menu and game, so both ways lead by name.
+    ui::iconButton(scene, "home", nullptr, ui::kBottom, {-190, 220}, 170, "sprites/ui_home.svg",
+                   [&menu] { menu.GoTo(kMenuScene); });
+    GameObject& play = ui::iconButton(scene, "play", nullptr, ui::kBottom, {190, 220}, 220, "sprites/ui_play.svg",
+                                      [&menu, gameScene] { menu.GoTo(gameScene); });
     animatePresses(play);
 }
 

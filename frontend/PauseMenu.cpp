@@ -1,7 +1,5 @@
 #include "frontend/PauseMenu.h"
 
-#include <cmath>
-
 namespace swarm {
 
 void PauseMenu::onCreate() {
@@ -26,24 +24,29 @@ void PauseMenu::pauseGame() {
     }
 }
 
+void PauseMenu::pressPauseButton() {
+    if (offer && offer->activeSelf()) return;
+    pauseGame();
+}
+
+void PauseMenu::askToLeave() {
+    if (!exit) return;
+    resumeOnStay_ = !GameIsPaused;
+    exit->setActive(true);
+    // Held at once, so nothing more happens in the game while the question shows.
+    if (!GameIsPaused) pauseGame();
+}
+
+void PauseMenu::stay() {
+    if (exit) exit->setActive(false);
+    if (resumeOnStay_ && GameIsPaused) pauseGame();
+    resumeOnStay_ = false;
+}
+
 void PauseOverlay::onFrame() {
-    const bool shown = PauseMenu::GameIsPaused && time().timeScale == 0;
+    const bool asking = question && question->activeSelf();
+    const bool shown = PauseMenu::GameIsPaused && time().timeScale == 0 && !asking;
     if (panel && panel->activeSelf() != shown) panel->setActive(shown);
-}
-
-namespace {
-std::string percent(float volume) { return std::to_string(static_cast<int>(std::lround(volume * 100))) + "%"; }
-void show(const Ref<Label>& label, const std::string& text) {
-    if (Label* l = label.get(); l && l->text != text) l->text = text;
-}
-}  // namespace
-
-void SettingsPanel::onFrame() {
-    Settings& s = engine().settings();
-    show(music, percent(s.musicVolume()));
-    show(effects, percent(s.effectsVolume()));
-    show(sound, s.muted() ? "Muted" : "On");
-    show(vibration, s.vibration() ? "On" : "Off");
 }
 
 }  // namespace swarm

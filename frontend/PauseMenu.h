@@ -16,35 +16,39 @@ public:
     std::string pauseImage;  // the button's picture while the game runs
     Ref<Button> button;
     ObjectRef exit;          // while this panel shows, the game is held paused
+    // While this shows (the revive offer, which holds the game itself), the pause button does
+    // nothing: resuming would run the game under the offer.
+    ObjectRef offer;
 
     template <class Self, class Visit>
     static void publicFields(Self& s, Visit&& v) {
         v("playImage", s.playImage); v("pauseImage", s.pauseImage); v("button", s.button); v("exit", s.exit);
+        v("offer", s.offer);
     }
 
     void onCreate() override;
     void onFrame() override;
     void pauseGame();
+    // The pause button and the pause panel's resume.
+    void pressPauseButton();
+    // Shows the exit panel, which asks whether to leave the game; staying goes back to the game
+    // as it was, running or paused.
+    void askToLeave();
+    void stay();
+
+private:
+    bool resumeOnStay_ = false;
 };
 SWARM_SHARED_LASTING(PauseMenu, GameIsPaused);
 
-// Shows the pause panel while the player has paused (not while the revive offer holds the game).
+// Shows the pause panel while the player has paused (not while the revive offer holds the game),
+// giving way to the question whether to leave.
 class PauseOverlay : public BehaviourOf<PauseOverlay> {
 public:
     ObjectRef panel;
+    ObjectRef question;
     template <class Self, class Visit>
-    static void publicFields(Self& s, Visit&& v) { v("panel", s.panel); }
-    void onFrame() override;
-};
-
-// Keeps the settings rows showing the player's current settings.
-class SettingsPanel : public BehaviourOf<SettingsPanel> {
-public:
-    Ref<Label> music, effects, sound, vibration;
-    template <class Self, class Visit>
-    static void publicFields(Self& s, Visit&& v) {
-        v("music", s.music); v("effects", s.effects); v("sound", s.sound); v("vibration", s.vibration);
-    }
+    static void publicFields(Self& s, Visit&& v) { v("panel", s.panel); v("question", s.question); }
     void onFrame() override;
 };
 

@@ -5,12 +5,15 @@
 #include <string>
 
 #include "frontend/HighScoreTable.h"
+#include "frontend/Navigation.h"
 #include "frontend/PauseMenu.h"
+#include "frontend/PausePanel.h"
 #include "game/Starter.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Ui.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
+#include "services/RewardedAdinitialise.h"
 
 namespace swarm {
 
@@ -174,7 +177,7 @@ namespace {
 
 const Color kVictoryTeal{0.35f, 0.9f, 1.0f, 1};
 
-void buildGameOverPanel(Scene& scene, Starter& starter) {
+void buildGameOverPanel(Scene& scene, Starter& starter, MainMenu& menu) {
     GameObject& panel = ui::fullScreenPanel(scene, "GameOverObj", ui::kDimmer);
     starter.GameOverObj = &panel;
     // The title stays as built after a defeat; a victory rewrites it.
@@ -182,11 +185,12 @@ void buildGameOverPanel(Scene& scene, Starter& starter) {
     starter.endTextObj = &ui::text(scene, "endTextObj", &panel, {0, 300}, {1000, 100}, "", 50).object();
     starter.HighScoreMsgObjOne = &ui::text(scene, "HighScoreMsgObjOne", &panel, {0, 120}, {1000, 90}, "", 60).object();
     starter.HighScoreMsgObjTwo = &ui::text(scene, "HighScoreMsgObjTwo", &panel, {0, 30}, {1000, 90}, "", 60).object();
-    ui::iconButton(scene, "playAgain", &panel, ui::kCentre, {-170, -260}, 220, "sprites/ui_replay.svg",
-               [&scene] { scene.engine().loadScene(scene.engine().activeSceneIndex()); });
-    // Until there is a main menu, the way out leads to the best scores.
-    ui::iconButton(scene, "menu", &panel, ui::kCentre, {170, -260}, 220, "sprites/ui_home.svg",
-               ui::loadScene(scene, kHighScoreScene));
+    ui::iconButton(scene, "playAgain", &panel, ui::kCentre, {0, -260}, 240, "sprites/ui_replay.svg",
+                   [&menu] { menu.PlayAgainGame(); });
+    ui::iconButton(scene, "menu", &panel, ui::kCentre, {-300, -280}, 180, "sprites/ui_home.svg",
+                   [&menu] { menu.MainMenuGame(); });
+    ui::iconButton(scene, "scores", &panel, ui::kCentre, {300, -280}, 180, "sprites/ui_trophy.svg",
+                   [&menu] { menu.GoTo(kHighScoreScene); });
     panel.setActive(false);
 }
 
@@ -197,9 +201,10 @@ void buildReviveOffer(Scene& scene, Starter& starter) {
     card.add<Image>().color = ui::kCard;
     ui::widget(scene, "Icon", &card, ui::kCentre, {0, 230}, {180, 180}).add<Image>().sprite = "sprites/ui_revive.svg";
     ui::text(scene, "Offer", &card, {0, 30}, {820, 240}, "Watch a short video\nto clear the field\nand keep playing?", 56);
-    // No advert service yet: asking for the video grants the revive at once.
+    // The rewarded advert earns the revive; with none loaded it comes at once.
+    auto& advert = addRewardedAdvert(scene);
     ui::textButton(scene, "revive", &card, {-200, -240}, {360, 140}, {0.25f, 0.7f, 0.35f, 1}, "Revive",
-               [] { Starter::adPlayed = true; });
+                   [&advert] { advert.UserChoseToWatchAd(); });
     const Ref<Starter> owner(&starter);
     ui::textButton(scene, "declineRevive", &card, {200, -240}, {360, 140}, {0.45f, 0.45f, 0.5f, 1}, "No thanks",
                [owner] {
@@ -256,9 +261,10 @@ void bindEndOfGame(Scene& scene, Starter& starter) {
     starter.victoryColor1 = ui::kGold;
     starter.victoryColor2 = kVictoryTeal;
     buildReviveIndicator(scene, starter);
+    // The close button asks before it leaves.
     starter.closeButton = &ui::iconButton(scene, "close", nullptr, ui::kTopLeft, {40, -40}, 120, "sprites/ui_close.svg",
-                                      ui::loadScene(scene, kHighScoreScene));
-    buildGameOverPanel(scene, starter);
+                                          [&scene] { askToLeave(scene); });
+    buildGameOverPanel(scene, starter, addNavigation(scene));
     // Last, so it is drawn over everything else while it holds the game.
     buildReviveOffer(scene, starter);
 }

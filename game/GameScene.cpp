@@ -3,6 +3,7 @@
 #include "game/GameScene.h"
 
 #include "frontend/PausePanel.h"
+#include "frontend/ScreenSetting.h"
 #include "frontend/ShowWith.h"
 #include "game/Beam.h"
 #include "game/EndOfGame.h"
@@ -20,32 +21,16 @@ namespace swarm {
 
 namespace {
 
-// The camera frames the field x -3.2..3.2, y -5.8..5 on a portrait screen.
+// The camera frames the field x -3.2..3.2, y -5.8..5 on a 9:16 screen; a wider one shows more to
+// the sides, a narrower one more above and below, so the whole field is always in view.
 constexpr float kCameraSize = 5.7f;
 constexpr Vec3 kCameraPosition{0, -0.4f, -10};
-// The background picture is 1080 x 1920 pixels at 100 pixels per world unit.
-constexpr float kBackgroundHeight = 19.2f;
-
-void buildView(Scene& scene) {
-    GameObject& cameraObject = scene.create("Main Camera");
-    cameraObject.setPosition(kCameraPosition);
-    auto& camera = cameraObject.add<Camera>();
-    camera.orthographicSize = kCameraSize;
-    camera.aspect = 9.0f / 16.0f;
-
-    GameObject& background = scene.create("Background");
-    background.setPosition({kCameraPosition.x, kCameraPosition.y, 0});
-    const float cover = camera.visibleHeight() / kBackgroundHeight;
-    background.setLocalScale({cover, cover, 1});
-    auto& picture = background.add<SpriteRenderer>();
-    picture.sprite = "sprites/background.svg";
-    picture.sortingOrder = -10;
-}
+constexpr float kFieldWidth = kCameraSize * 2 * 9 / 16;
 
 }  // namespace
 
 void buildGameScene(Scene& scene) {
-    buildView(scene);
+    buildFittedView(scene, kCameraPosition, kCameraSize, "sprites/background.svg").keepWidth = kFieldWidth;
     buildAmbientLight(scene);
     // The controller is added once everything it binds exists; until then its bindings are
     // gathered on a detached instance.
@@ -59,16 +44,17 @@ void buildGameScene(Scene& scene) {
     bindBlade(scene, bound);
     Starter& starter = scene.create("Starter").add<Starter>(bound);
     buildPowerMeter(scene, starter);
-    GameObject& pauseButton = buildPausePanel(scene);
+    PauseMenu& pause = buildPausePanel(scene);
     // After the pause panel, so it covers it.
     bindEndOfGame(scene, starter);
     // After the end of the game, whose side emitters the power-ups' clouds share.
     bindPowerUps(scene, starter);
+    pause.offer = starter.ReviveBlock;
     // The pause button shares the close button's rule: hidden while the revive offer or the
     // end screen holds the game.
     auto& follow = scene.create("PauseButtonShows").add<ShowWith>();
     follow.leader = starter.closeButton;
-    follow.follower = &pauseButton;
+    follow.follower = pause.button.object();
 }
 
 }  // namespace swarm

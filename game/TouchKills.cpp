@@ -25,7 +25,8 @@ void Starter::handleTouches() {
     // Handling a touch may change the touches, so their number is read again each time.
     for (int i = 0; i < input().touchCount(); ++i) {
         const Touch& touch = input().touch(i);
-        if (touch.phase == TouchPhase::Began) handleTouch(touch);
+        // A touch that began on a button or a panel is the interface's, whatever lies beneath.
+        if (touch.phase == TouchPhase::Began && !touch.onInterface) handleTouch(touch);
     }
 }
 

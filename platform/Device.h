@@ -8,9 +8,19 @@ namespace platform {
 
 class Device {
 public:
-    // The game's viewport in pixels (the field's 9:16 area of the window).
+    // The game's viewport in pixels: the part of the display the scene is drawn in, which touches
+    // and the camera's screen points are measured in.
     Vec2 screenSize() const { return screenSize_; }
-    void setScreenSize(Vec2 size) { screenSize_ = size; }
+    // The whole display (a phone's screen, a desktop window) in pixels. Once a scene has fitted
+    // its camera to it the viewport is all of it; a window resized later shows that scene
+    // letterboxed until the next one fits it again.
+    Vec2 displaySize() const { return displaySize_; }
+    // A display shown whole, as a phone's is and as runs without a window have it.
+    void setScreenSize(Vec2 size) { screenSize_ = displaySize_ = size; }
+    void setScreenSize(Vec2 viewport, Vec2 display) {
+        screenSize_ = viewport;
+        displaySize_ = display;
+    }
 
     bool vibrationEnabled = true;
     void vibrate(float seconds = 0.4f);
@@ -20,6 +30,7 @@ public:
 
 private:
     Vec2 screenSize_{1080, 1920};
+    Vec2 displaySize_{1080, 1920};
     int vibrations_ = 0;
 };
 

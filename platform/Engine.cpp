@@ -16,6 +16,8 @@ Engine::Engine(EngineConfig config)
       random_(config_.seed),
       prefs_(std::make_unique<Prefs>(config_.prefsDir.empty() ? Prefs::defaultDir() : config_.prefsDir)),
       settings_(std::make_unique<Settings>(prefs_->file().parent_path(), audio_, device_)),
+      adverts_(makeLocalAdService(AdFill::NoFill, AdClock::Frames)),
+      push_(std::make_unique<LocalPushService>(*settings_, nullptr)),
       sprites_(config_.assetDir) {}
 
 Engine::~Engine() {
@@ -48,6 +50,7 @@ void Engine::applyPendingLoad() {
     physics_.reset();
     particles_.takeContacts();
     activeIndex_ = index;
+    ++sceneLoads_;
     scene_ = std::make_unique<Scene>(*this, sceneNames_[static_cast<std::size_t>(index)]);
     physics_ = std::make_unique<PhysicsWorld>(*scene_);
     builders_[static_cast<std::size_t>(index)](*scene_);
@@ -62,24 +65,26 @@ void Engine::frame(float realDt) {
     time_.time += time_.deltaTime;
     ++time_.frameCount;
     audio_.setClock(time_.unscaledTime);
+    // 2. What the outside services have to tell, on their own thread, before anything reads it.
+    adverts_->deliver(time_.unscaledTime);
     if (!scene_) return;
-    // 2. This frame's touches, and the buttons they press.
+    // 3. This frame's touches, and the buttons they press.
     input_.beginFrame();
     UiInput::handle(*scene_, input_, device_.screenSize());
-    // 3. Objects made or switched on last frame are created before physics sees them.
+    // 4. Objects made or switched on last frame are created before physics sees them.
     createPending();
-    // 4. Physics and particles in game time; their contacts wait for the hooks.
+    // 5. Physics and particles in game time; their contacts wait for the hooks.
     physics_->advance(time_.deltaTime);
     particles_.advance(*scene_, *physics_, time_.deltaTime);
-    // 5. Contact hooks, then frame hooks, then routines whose wait has ended.
+    // 6. Contact hooks, then frame hooks, then routines whose wait has ended.
     deliverContacts();
     runFrameHooks();
     scene_->routines().resumeDue();
     scene_->runDelayed();
-    // 6. Animation, fades and sound follow what the behaviours decided.
+    // 7. Animation, fades and sound follow what the behaviours decided.
     animate();
     audio_.advance(realDt);
-    // 7. Everything destroyed this frame goes at one point.
+    // 8. Everything destroyed this frame goes at one point.
     scene_->routines().collect();
     scene_->sweep();
 }

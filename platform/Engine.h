@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Adverts.h"
 #include "platform/Audio.h"
 #include "platform/Device.h"
 #include "platform/Input.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Prefs.h"
+#include "platform/Push.h"
 #include "platform/Random.h"
 #include "platform/Render.h"
 #include "platform/Scene.h"
@@ -45,6 +47,12 @@ public:
     Sprites& sprites() { return sprites_; }
     Settings& settings() { return *settings_; }
     std::uint64_t seed() const { return config_.seed; }
+    // The outside services. Until the app sets its own, adverts never fill and notifications
+    // have nowhere to show.
+    AdService& adverts() { return *adverts_; }
+    void setAdService(std::unique_ptr<AdService> service) { adverts_ = std::move(service); }
+    PushService& push() { return *push_; }
+    void setPushService(std::unique_ptr<PushService> service) { push_ = std::move(service); }
 
     // Scenes in build order. Loading is carried out at the start of the next frame; it ends every
     // object and routine of the old scene. The time scale and static fields survive it.
@@ -54,11 +62,14 @@ public:
     bool loadScene(const std::string& name);
     bool loadScene(int buildIndex);
     int activeSceneIndex() const { return activeIndex_; }
+    // Scenes loaded so far in the run.
+    std::uint64_t sceneLoads() const { return sceneLoads_; }
     bool hasScene() const { return scene_ != nullptr; }
     Scene& scene() { return *scene_; }
     PhysicsWorld& physics() { return *physics_; }
 
-    // One frame of `realDt` seconds: contacts, creation and frame hooks, routines, animation.
+    // One frame of `realDt` seconds: the services' news, input, contacts, creation and frame hooks,
+    // routines, animation.
     void frame(float realDt);
 
 private:
@@ -76,11 +87,14 @@ private:
     Audio audio_;
     Device device_;
     std::unique_ptr<Settings> settings_;
+    std::unique_ptr<AdService> adverts_;
+    std::unique_ptr<PushService> push_;
     Sprites sprites_;
     std::vector<std::string> sceneNames_;
     std::vector<SceneBuilder> builders_;
     int activeIndex_ = -1;
     int pendingIndex_ = -1;
+    std::uint64_t sceneLoads_ = 0;
     ParticleSystem particles_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<Scene> scene_;

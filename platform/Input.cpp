@@ -60,7 +60,7 @@ void Input::beginFrame() {
     }
     pending_.clear();
     touches_.clear();
-    for (const Finger& f : fingers_) touches_.push_back({f.id, f.position, f.phase});
+    for (const Finger& f : fingers_) touches_.push_back({f.id, f.position, f.phase, f.onInterface});
     if (!fingers_.empty()) {
         pointer_ = fingers_.front().position;
         const TouchPhase p = fingers_.front().phase;
@@ -68,6 +68,13 @@ void Input::beginFrame() {
     } else {
         pointerHeld_ = false;
     }
+}
+
+void Input::claimForInterface(int id) {
+    for (Finger& f : fingers_)
+        if (f.id == id) f.onInterface = true;
+    for (Touch& t : touches_)
+        if (t.id == id) t.onInterface = true;
 }
 
 }  // namespace platform

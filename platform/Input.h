@@ -14,6 +14,8 @@ struct Touch {
     int id = 0;
     Vec2 position;  // screen pixels from the top-left corner of the game's viewport
     TouchPhase phase = TouchPhase::Began;
+    // It began on the interface (a button or a panel), which keeps it: the field ignores it.
+    bool onInterface = false;
 };
 
 struct FingerEvent {
@@ -39,6 +41,8 @@ public:
 
     // Called by the frame loop at the start of each frame.
     void beginFrame();
+    // The interface keeps finger `id` from this frame to its end.
+    void claimForInterface(int id);
 
     int touchCount() const { return static_cast<int>(touches_.size()); }
     const Touch& touch(int index) const { return touches_[static_cast<std::size_t>(index)]; }
@@ -53,6 +57,7 @@ private:
         Vec2 position;
         TouchPhase phase;
         bool upPending = false;
+        bool onInterface = false;
     };
     std::vector<FingerEvent> pending_;
     std::vector<Finger> fingers_;

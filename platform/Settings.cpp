@@ -39,6 +39,16 @@ void Settings::setVibration(bool on) {
     keep();
 }
 
+std::string Settings::text(const std::string& key, const std::string& fallback) const {
+    return store_.getString(key, fallback);
+}
+
+void Settings::setText(const std::string& key, const std::string& value) {
+    if (store_.has(key) && store_.getString(key) == value) return;
+    store_.setString(key, value);
+    store_.save();
+}
+
 void Settings::apply() {
     audio_.setMix({musicVolume(), effectsVolume(), muted()});
     device_.vibrationEnabled = vibration();

@@ -2,6 +2,7 @@
 // The player's settings: music and effects volumes, mute and vibration. Each change applies at
 // once and is kept (in settings.json beside the preferences).
 #include <filesystem>
+#include <string>
 
 #include "platform/Prefs.h"
 
@@ -24,6 +25,12 @@ public:
     void setMuted(bool muted);
     void toggleMute() { setMuted(!muted()); }
     void setVibration(bool on);
+
+    // Settings that services keep (their identifiers, what they were told); kept at once.
+    std::string text(const std::string& key, const std::string& fallback) const;
+    void setText(const std::string& key, const std::string& value);
+    // Everything kept, as stored.
+    const Json& all() const { return store_.all(); }
 
 private:
     void apply();

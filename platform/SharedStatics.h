@@ -6,6 +6,10 @@
 //     SWARM_SHARED_LASTING(Owner, field);  // state that outlives a game, which its owner resets
 //     SWARM_SHARED_TUNING(Owner, field);   // a value the game is tuned to, which nothing writes
 //
+// A field whose name another owner's static has already is registered under a key of its own:
+//
+//     SWARM_SHARED_LASTING_AS(Owner, field, "Owner.field");
+//
 // and everything that looks at the game as a whole finds it here: the state hash, replays (which
 // record the values a run started from and restore them), the automation interface's state reply
 // (all but tuning), the start of a game, and tests that put every static back to its start.
@@ -66,8 +70,11 @@ struct SharedStatic {
 
 }  // namespace platform
 
-#define SWARM_SHARED_AS(Owner, field, role) \
-    inline const ::platform::SharedStatic sharedStatic_##Owner##_##field{#Owner, #field, Owner::field, role}
+#define SWARM_SHARED_KEYED(Owner, field, key, role) \
+    inline const ::platform::SharedStatic sharedStatic_##Owner##_##field{#Owner, key, Owner::field, role}
+#define SWARM_SHARED_AS(Owner, field, role) SWARM_SHARED_KEYED(Owner, field, #field, role)
 #define SWARM_SHARED_STATIC(Owner, field) SWARM_SHARED_AS(Owner, field, ::platform::SharedStatics::Role::Game)
 #define SWARM_SHARED_LASTING(Owner, field) SWARM_SHARED_AS(Owner, field, ::platform::SharedStatics::Role::Lasting)
 #define SWARM_SHARED_TUNING(Owner, field) SWARM_SHARED_AS(Owner, field, ::platform::SharedStatics::Role::Tuning)
+#define SWARM_SHARED_LASTING_AS(Owner, field, key) \
+    SWARM_SHARED_KEYED(Owner, field, key, ::platform::SharedStatics::Role::Lasting)

@@ -1,33 +1,70 @@
 #include "platform/UiInput.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/Input.h"
 #include "platform/Scene.h"
 #include "platform/Widgets.h"
 
 namespace platform {
 
+namespace {
+
+bool shown(const Component& c) { return c.enabled() && c.object().activeInHierarchy(); }
+
+bool under(const Component& c, Vec2 canvasPoint) {
+    const auto* rt = c.object().get<RectTransform>();
+    return rt && rt->canvasRect().contains(canvasPoint);
+}
+
+// Widgets are drawn in the order their objects were made; the last blocking panel under the
+// point hides whatever was drawn before it. 0 when none is there.
+std::uint64_t topBlockAt(Scene& scene, Vec2 canvasPoint) {
+    std::uint64_t top = 0;
+    for (const Image* image : scene.list<Image>())
+        if (image->blocksTouches && shown(*image) && under(*image, canvasPoint))
+            top = std::max(top, image->object().serial());
+    return top;
+}
+
+// The topmost button under the point, above every blocking panel there.
+Button* topButtonAt(Scene& scene, Vec2 canvasPoint, bool interactableOnly) {
+    const std::uint64_t block = topBlockAt(scene, canvasPoint);
+    Button* top = nullptr;
+    for (Button* b : scene.list<Button>()) {
+        if ((interactableOnly && !b->interactable) || !shown(*b) || b->object().serial() < block) continue;
+        if (under(*b, canvasPoint) && (!top || b->object().serial() > top->object().serial())) top = b;
+    }
+    return top;
+}
+
+}  // namespace
+
 Vec2 UiInput::screenToCanvas(Vec2 screen, Vec2 screenSize) {
     if (screenSize.x <= 0 || screenSize.y <= 0) return {};
-    return {screen.x / screenSize.x * kCanvasSize.x, (1 - screen.y / screenSize.y) * kCanvasSize.y};
+    const Vec2 canvas = canvasSizeFor(screenSize);
+    return {screen.x / screenSize.x * canvas.x, (1 - screen.y / screenSize.y) * canvas.y};
 }
 
-Button* UiInput::buttonAt(Scene& scene, Vec2 canvasPoint) {
-    // Later buttons are drawn over earlier ones.
-    const auto& buttons = scene.list<Button>();
-    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
-        Button* b = *it;
-        if (!b->interactable || !b->enabled() || !b->object().activeInHierarchy()) continue;
-        auto* rt = b->object().get<RectTransform>();
-        if (rt && rt->canvasRect().contains(canvasPoint)) return b;
-    }
-    return nullptr;
+Vec2 UiInput::canvasToScreen(Vec2 canvasPoint, Vec2 screenSize) {
+    const Vec2 canvas = canvasSizeFor(screenSize);
+    return {canvasPoint.x / canvas.x * screenSize.x, (1 - canvasPoint.y / canvas.y) * screenSize.y};
 }
 
-void UiInput::handle(Scene& scene, const Input& input, Vec2 screenSize) {
+Button* UiInput::buttonAt(Scene& scene, Vec2 canvasPoint) { return topButtonAt(scene, canvasPoint, true); }
+
+bool UiInput::takesTouch(Scene& scene, Vec2 canvasPoint) {
+    // A button that cannot be pressed now still covers what lies beneath it.
+    return topBlockAt(scene, canvasPoint) != 0 || topButtonAt(scene, canvasPoint, false) != nullptr;
+}
+
+void UiInput::handle(Scene& scene, Input& input, Vec2 screenSize) {
     for (const Touch& t : input.touches()) {
         const Vec2 p = screenToCanvas(t.position, screenSize);
         if (t.phase == TouchPhase::Began) {
             if (Button* b = buttonAt(scene, p)) b->pressedBy_ = t.id;
+            if (takesTouch(scene, p)) input.claimForInterface(t.id);
             continue;
         }
         if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Cancelled) continue;

@@ -8,13 +8,17 @@ class Input;
 class Button;
 
 // Turns touches into button presses: a touch that begins on a button presses it, and ending on
-// the same button clicks it.
+// the same button clicks it. A touch that begins on the interface (a button, or a panel that
+// blocks touches) is the interface's for its whole length: the field never sees it.
 class UiInput {
 public:
-    static void handle(Scene& scene, const Input& input, Vec2 screenSize);
-    // The topmost interactable button under a canvas point.
+    static void handle(Scene& scene, Input& input, Vec2 screenSize);
+    // The topmost interactable button under a canvas point that no blocking panel covers.
     static Button* buttonAt(Scene& scene, Vec2 canvasPoint);
+    // Whether a touch beginning at this canvas point would be the interface's.
+    static bool takesTouch(Scene& scene, Vec2 canvasPoint);
     static Vec2 screenToCanvas(Vec2 screen, Vec2 screenSize);
+    static Vec2 canvasToScreen(Vec2 canvas, Vec2 screenSize);
 };
 
 }  // namespace platform

@@ -2,15 +2,26 @@
 
 #include <algorithm>
 
+#include "platform/Engine.h"
+
 namespace platform {
 
+Vec2 canvasSizeFor(Vec2 screenSize) {
+    if (screenSize.x <= 0 || screenSize.y <= 0) return kCanvasSize;
+    const float aspect = screenSize.x / screenSize.y;
+    if (aspect > kCanvasSize.x / kCanvasSize.y) return {kCanvasSize.y * aspect, kCanvasSize.y};
+    return {kCanvasSize.x, kCanvasSize.x / aspect};
+}
+
 Rect RectTransform::canvasRect() const {
-    Rect parent{0, 0, kCanvasSize.x, kCanvasSize.y};
+    const Vec2 canvas = canvasSizeFor(engine().device().screenSize());
+    Rect parent{0, 0, canvas.x, canvas.y};
     for (GameObject* p = object().parent(); p; p = p->parent())
         if (auto* rt = p->get<RectTransform>()) {
             parent = rt->canvasRect();
             break;
         }
+    if (fillsParent) return parent;
     const Vec2 scale = object().lossyScale();
     const float w = size.x * scale.x, h = size.y * scale.y;
     const float ax = parent.x + parent.width * anchor.x + anchoredPosition.x;
@@ -22,10 +33,15 @@ void Fadeable::crossFadeAlpha(float target, float seconds) {
     from_ = alpha_;
     target_ = target;
     fadeLength_ = fadeLeft_ = std::max(seconds, 0.0f);
+    startedThisFrame_ = fadeLength_ > 0;
     if (fadeLength_ == 0) alpha_ = target;
 }
 
 void Fadeable::advanceFade(float dt) {
+    if (startedThisFrame_) {
+        startedThisFrame_ = false;
+        return;
+    }
     if (fadeLeft_ <= 0) return;
     fadeLeft_ = std::max(0.0f, fadeLeft_ - dt);
     const float t = 1 - fadeLeft_ / fadeLength_;

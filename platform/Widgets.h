@@ -1,6 +1,7 @@
 #pragma once
-// User-interface widgets, laid out on a canvas of 1080 x 1920 layout units over the game's
-// viewport (origin bottom-left, y up).
+// User-interface widgets, laid out in layout units on a canvas over the game's viewport (origin
+// bottom-left, y up). The canvas holds a 1080 x 1920 area on any screen and grows in width or
+// height to the screen's shape, so widgets anchored to an edge keep to that edge.
 #include <functional>
 #include <string>
 
@@ -9,7 +10,12 @@
 
 namespace platform {
 
+// The area every screen shows whole; the layout is drawn for it.
 inline constexpr Vec2 kCanvasSize{1080, 1920};
+
+// The canvas over a viewport of `screenSize` pixels: kCanvasSize, widened or heightened to the
+// viewport's aspect.
+Vec2 canvasSizeFor(Vec2 screenSize);
 
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;  // bottom-left corner and size
@@ -23,6 +29,7 @@ public:
     Vec2 pivot{0.5f, 0.5f};      // point of this rect placed at the anchor
     Vec2 anchoredPosition{0, 0}; // offset from the anchor in layout units
     Vec2 size{100, 100};
+    bool fillsParent = false;    // covers the parent's rect whatever its shape (the others are unused)
 
     // The rect on the canvas: inside the nearest parent with a rect, or the whole canvas.
     Rect canvasRect() const;
@@ -33,11 +40,14 @@ class Fadeable {
 public:
     float renderAlpha() const { return alpha_; }
     void setRenderAlpha(float alpha) { alpha_ = from_ = target_ = alpha; fadeLeft_ = 0; }
+    // Reaches `target` `seconds` of game time after the frame it is started in.
     void crossFadeAlpha(float target, float seconds);
     void advanceFade(float dt);
 
 private:
     float alpha_ = 1, from_ = 1, target_ = 1, fadeLength_ = 0, fadeLeft_ = 0;
+    // The frame that starts a fade has already had its time: the fade runs from the next.
+    bool startedThisFrame_ = false;
 };
 
 class Label : public ComponentOf<Label, Label>, public Fadeable {
@@ -58,6 +68,8 @@ public:
     std::string sprite;  // empty: a plain rounded panel in `color`
     Color color = Color::white();
     float cornerRadius = 24;
+    // A touch that begins on it is the interface's: it reaches no button drawn beneath and not the field.
+    bool blocksTouches = false;
 };
 
 class Slider : public ComponentOf<Slider, Slider> {

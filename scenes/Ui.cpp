@@ -15,7 +15,11 @@ GameObject& widget(Scene& scene, const std::string& name, GameObject* parent, Ve
 
 GameObject& fullScreenPanel(Scene& scene, const std::string& name, Color color, GameObject* parent) {
     GameObject& panel = widget(scene, name, parent, kCentre, {0, 0}, kCanvasSize);
-    panel.add<Image>().color = color;
+    panel.get<RectTransform>()->fillsParent = true;
+    auto& backdrop = panel.add<Image>();
+    backdrop.color = color;
+    backdrop.cornerRadius = 0;
+    backdrop.blocksTouches = true;
     return panel;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Building blocks for the scenes' user interface on the 1080 x 1920 canvas.
+// Building blocks for the scenes' user interface. Layouts are drawn for the 1080 x 1920 area every
+// screen shows; the canvas widens or heightens around it to the screen's shape.
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@ inline const Color kStreakOrange{1.0f, 0.55f, 0.15f, 1};
 // A widget placed by its anchor (and pivot) in the parent's rect, or on the screen.
 GameObject& widget(Scene& scene, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 position,
                    Vec2 size);
+// A panel over the whole screen, whatever its shape, that keeps every touch from what lies beneath.
 GameObject& fullScreenPanel(Scene& scene, const std::string& name, Color color, GameObject* parent = nullptr);
 Label& label(GameObject& object, std::string content, float fontSize, Color color = Color::white());
 Label& text(Scene& scene, const std::string& name, GameObject* parent, Vec2 position, Vec2 size,

@@ -164,7 +164,8 @@ TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
         {R"({"cmd":"step","frame":3})", "unknown field \"frame\" for step (it takes frames, dt)"},
         {R"({"cmd":"state","verbose":true})", "unknown field \"verbose\" for state"},
         {R"({"cmd":"load"})", "missing \"scene\""},
-        {R"({"cmd":"load","scene":"moon"})", "unknown scene \"moon\" (scenes: game"},
+        {R"({"cmd":"load","scene":"moon"})", "unknown scene \"moon\" (scenes: splash, menu, game, highscores)"},
+        {R"({"cmd":"notify","title":"hi"})", "missing \"body\""},
         {R"({"cmd":"load","scene":"game","seed":"x"})", "\"seed\" must be a whole number"},
         {R"({"cmd":"touch","id":1,"phase":"began","x":1})", "missing \"y\""},
         {R"({"cmd":"touch","id":1.5,"phase":"began","x":1,"y":1})", "\"id\" must be a whole number"},
@@ -218,7 +219,8 @@ TEST_F(ControlTest, AFingerBeginsOnceAndEndsOnce) {
 
 TEST_F(ControlTest, StateHasTheSameFieldsInEveryScene) {
     const std::set<std::string> fields = {
-        "ok", "frame", "time", "timeScale", "scene", "result", "score", "spiderCounter", "inRow", "adPlayed",
+        "ok", "frame", "time", "timeScale", "scene", "sceneIndex", "sceneLoads", "buttons", "splashAlpha",
+        "playButton", "adverts", "result", "score", "spiderCounter", "inRow", "adPlayed", "MainMenu.adPlayed",
         "handActive", "GameIsPaused", "frozenActive", "cure", "bubblePopped", "light", "music", "gameOver",
         "beamFiring", "revives", "LoaderBar", "bladeBar", "labels", "objects", "places", "spiders"};
     const std::set<std::string> labels = {"bonus",      "scoreBoardObj",      "GameOverTextObj", "endTextObj",
@@ -248,18 +250,29 @@ TEST_F(ControlTest, StateHasTheSameFieldsInEveryScene) {
     ASSERT_FALSE(game["spiders"].empty());
     for (const std::string& f : spiderFields) EXPECT_TRUE(game["spiders"][0].contains(f)) << f;
 
+    EXPECT_EQ(keys(game["adverts"]), (std::set<std::string>{"interstitial", "rewarded", "requests", "card"}));
+    EXPECT_EQ(game["adverts"]["rewarded"], "loading");
+    EXPECT_TRUE(game["adverts"]["interstitial"].is_null());
+    EXPECT_TRUE(game["splashAlpha"].is_null());
+    EXPECT_TRUE(game["playButton"].is_null());
+    EXPECT_EQ(game["sceneIndex"], 2);
+
     // Outside the game the same fields are there: what the scene lacks is null or off.
-    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "highscores"}})["ok"]);
-    const Json other = state();
-    EXPECT_EQ(keys(other), fields);
-    EXPECT_EQ(keys(other["labels"]), labels);
-    EXPECT_EQ(keys(other["objects"]), objects);
-    for (const auto& [name, label] : other["labels"].items()) EXPECT_TRUE(label.is_null()) << name;
-    for (const auto& [name, shown] : other["objects"].items()) EXPECT_EQ(shown, false) << name;
-    EXPECT_TRUE(other["LoaderBar"].is_null());
-    EXPECT_TRUE(other["bladeBar"].is_null());
-    EXPECT_EQ(other["places"], (Json{{"bubble", nullptr}}));
-    EXPECT_EQ(other["spiders"], Json::array());
+    for (const char* scene : {"highscores", "menu", "splash"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(send({{"cmd", "load"}, {"scene", scene}})["ok"]);
+        const Json other = state();
+        EXPECT_EQ(keys(other), fields);
+        EXPECT_EQ(keys(other["labels"]), labels);
+        EXPECT_EQ(keys(other["objects"]), objects);
+        for (const auto& [name, label] : other["labels"].items()) EXPECT_TRUE(label.is_null()) << name;
+        for (const auto& [name, shown] : other["objects"].items()) EXPECT_EQ(shown, false) << name;
+        EXPECT_TRUE(other["LoaderBar"].is_null());
+        EXPECT_TRUE(other["bladeBar"].is_null());
+        EXPECT_EQ(other["places"], (Json{{"bubble", nullptr}}));
+        EXPECT_EQ(other["spiders"], Json::array());
+        EXPECT_TRUE(other["adverts"]["rewarded"].is_null());
+    }
 }
 
 TEST_F(ControlTest, PressClicksAButtonAndLoadsTakeASeed) {
@@ -267,7 +280,10 @@ TEST_F(ControlTest, PressClicksAButtonAndLoadsTakeASeed) {
     const Json pressed = send({{"cmd", "press"}, {"button", "close"}});
     ASSERT_TRUE(pressed["ok"]) << pressed.dump();
     send({{"cmd", "step"}});
-    EXPECT_EQ(state()["scene"], "highscores");
+    EXPECT_EQ(state()["scene"], "game") << "the close button asks first";
+    ASSERT_TRUE(send({{"cmd", "press"}, {"button", "leaveYes"}})["ok"]);
+    send({{"cmd", "step"}});
+    EXPECT_EQ(state()["scene"], "menu");
 
     // The same seed deals the same game.
     auto spidersAfterLoad = [&](int seed) {

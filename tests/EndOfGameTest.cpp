@@ -281,9 +281,11 @@ TEST_F(EndOfGame, TheEndScreenButtonsLeadOn) {
     };
     const Case cases[] = {
         {"game", "playAgain", "game"},
-        {"game", "menu", "highscores"},
-        {"game", "close", "highscores"},
+        {"game", "menu", "menu"},
+        {"game", "scores", "highscores"},
         {"highscores", "play", "game"},
+        {"highscores", "home", "menu"},
+        {"menu", "scores", "highscores"},
     };
     for (const Case& c : cases) {
         t.engine.loadScene(c.from);

@@ -86,7 +86,7 @@ TEST_F(HudTest, LeavingAPausedGameStartsTimeAgainInTheNextScene) {
     t.frames(1);
     ASSERT_TRUE(press("leaveYes"));
     t.frames(2);
-    EXPECT_EQ(t.scene().name(), "highscores");
+    EXPECT_EQ(t.scene().name(), "menu");
     EXPECT_FALSE(PauseMenu::GameIsPaused);
     EXPECT_EQ(t.engine.time().timeScale, 1);
 }

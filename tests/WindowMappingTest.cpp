@@ -1,4 +1,4 @@
-// Where the 9:16 field sits in a window, how pointers land on it, and the compositor's clipping.
+// Where the scene sits in a window, how pointers and layout land on it, and the compositor's clipping.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,27 +14,34 @@ namespace {
 using platform::Vec2;
 using platform::sdl::PixelRect;
 
-TEST(Letterbox, KeepsTheFieldsAspectCentredInAnyOutput) {
+TEST(Letterbox, ShowsTheScenesAspectWholeAndCentredInAnyOutput) {
+    constexpr double kPortrait = 9.0 / 16.0;
     struct Case {
         int width, height;
+        double aspect;  // the scene's camera's
         PixelRect expected;
     };
     const Case cases[] = {
-        {540, 960, {0, 0, 540, 960}},       // exactly 9:16: no bar
-        {1080, 1920, {0, 0, 1080, 1920}},   // the same on a HiDPI output
-        {1920, 1080, {656, 0, 608, 1080}},  // landscape: bars left and right
-        {540, 1200, {0, 120, 540, 960}},    // taller than 9:16: bars above and below
-        {541, 960, {0, 0, 540, 960}},       // one spare column goes to the bar, not a stretch
-        {0, 960, {}},                       // minimised
+        {540, 960, kPortrait, {0, 0, 540, 960}},        // a scene fitted to its window: no bar
+        {1080, 1920, kPortrait, {0, 0, 1080, 1920}},    // the same on a HiDPI output
+        {1920, 1080, 16.0 / 9.0, {0, 0, 1920, 1080}},   // fitted to a landscape window
+        {1536, 2048, 0.75, {0, 0, 1536, 2048}},         // to a tablet
+        {1920, 1080, kPortrait, {656, 0, 608, 1080}},   // turned to landscape mid-scene: bars left and right
+        {540, 1200, kPortrait, {0, 120, 540, 960}},     // made taller: bars above and below
+        {1080, 2400, 0.75, {0, 480, 1080, 1440}},
+        {541, 960, kPortrait, {0, 0, 540, 960}},        // one spare column goes to the bar, not a stretch
+        {800, 600, 0, {0, 0, 800, 600}},                // no camera yet: all of it
+        {0, 960, kPortrait, {}},                        // minimised
     };
     for (const Case& c : cases)
-        EXPECT_EQ(platform::sdl::letterbox(c.width, c.height), c.expected) << c.width << "x" << c.height;
+        EXPECT_EQ(platform::sdl::letterbox(c.width, c.height, c.aspect), c.expected)
+            << c.width << "x" << c.height << " at " << c.aspect;
 }
 
 TEST(PointerMapping, MouseAndTouchLandOnTheSameFieldPixel) {
     // A HiDPI window: 800 x 600 points, 1600 x 1200 output pixels, field bars left and right.
     const Vec2 window{800, 600}, output{1600, 1200};
-    const PixelRect viewport = platform::sdl::letterbox(1600, 1200);
+    const PixelRect viewport = platform::sdl::letterbox(1600, 1200, 9.0 / 16.0);
     ASSERT_EQ(viewport, (PixelRect{462, 0, 675, 1200}));
 
     const Vec2 mouse = platform::sdl::windowPointToViewport({400, 300}, window, output, viewport);
@@ -52,12 +59,35 @@ TEST(PointerMapping, MouseAndTouchLandOnTheSameFieldPixel) {
 }
 
 TEST(PointerMapping, LayoutRectsFlipToPixelsFromTheTop) {
-    // The canvas is 1080 x 1920 layout units with y up; a 540 x 960 viewport halves it.
+    // On a 9:16 viewport the canvas is 1080 x 1920 layout units with y up; 540 x 960 halves it.
     const auto r = platform::sdl::canvasToViewport({100, 1800, 200, 120}, {540, 960});
     EXPECT_FLOAT_EQ(r.x, 50);
     EXPECT_FLOAT_EQ(r.y, 0);
     EXPECT_FLOAT_EQ(r.w, 100);
     EXPECT_FLOAT_EQ(r.h, 60);
+    // A landscape viewport widens the canvas to 3413 x 1920: a unit is still the same pixels.
+    const auto wide = platform::sdl::canvasToViewport({0, 0, 192, 192}, {1920, 1080});
+    EXPECT_FLOAT_EQ(wide.w, 108);
+    EXPECT_FLOAT_EQ(wide.h, 108);
+    EXPECT_FLOAT_EQ(wide.y, 1080 - 108);
+}
+
+TEST(Canvas, HoldsTheLayoutsAreaWholeAndGrowsToTheScreensShape) {
+    const struct {
+        Vec2 screen, canvas;
+    } cases[] = {
+        {{1080, 1920}, {1080, 1920}},
+        {{540, 960}, {1080, 1920}},
+        {{1080, 2400}, {1080, 2400}},       // a tall phone: more room above and below
+        {{1536, 2048}, {1440, 1920}},       // a tablet: more room to the sides
+        {{1920, 1080}, {1920 * 1920 / 1080.0f, 1920}},
+        {{0, 0}, {1080, 1920}},
+    };
+    for (const auto& c : cases) {
+        const Vec2 canvas = platform::canvasSizeFor(c.screen);
+        EXPECT_NEAR(canvas.x, c.canvas.x, 0.01f) << c.screen.x << "x" << c.screen.y;
+        EXPECT_NEAR(canvas.y, c.canvas.y, 0.01f) << c.screen.x << "x" << c.screen.y;
+    }
 }
 
 // A thin diagonal stroke in a roomy, mostly transparent picture, as the spiders' legs are.

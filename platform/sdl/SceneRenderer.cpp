@@ -311,7 +311,7 @@ void SceneRenderer::drawUi(Engine& engine, Vec2 viewportSize) {
         return a.serial != b.serial ? a.serial < b.serial : a.layer < b.layer;
     });
 
-    const float unit = viewportSize.y / kCanvasSize.y;  // pixels per layout unit
+    const float unit = viewportSize.y / canvasSizeFor(viewportSize).y;  // pixels per layout unit
     for (const Widget& widget : widgets) {
         const GameObject& o = widget.component->object();
         FloatRect rect = canvasToViewport(o.get<RectTransform>()->canvasRect(), viewportSize);
@@ -345,7 +345,8 @@ void SceneRenderer::drawUi(Engine& engine, Vec2 viewportSize) {
             tint(texture, toSdl(color));
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
             const SDL_FRect dst{rect.x, rect.y, rect.w, rect.h};
-            SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+            // Turned about its centre; the screen's y runs down, so the turn is clockwise there.
+            SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, -o.rotation(), nullptr, static_cast<SDL_RendererFlip>(flip));
         } else if (widget.layer == 1) {
             const auto* slider = static_cast<const Slider*>(widget.component);
             const float span = slider->maxValue - slider->minValue;

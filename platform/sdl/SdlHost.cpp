@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/Render.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/MixerOutput.h"
 #include "platform/sdl/SceneRenderer.h"
@@ -62,7 +63,6 @@ public:
         SDL_DisplayMode mode;
         if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) refreshRate_ = mode.refresh_rate;
         if (options.adaptiveResolution) scene_->setFrameBudget(1.0 / refreshRate_);
-        refreshLayout();
     }
 
     ~SdlHost() override {
@@ -92,7 +92,7 @@ public:
 
     bool pumpEvents(Engine& engine) override {
         connect(engine);
-        refreshLayout();
+        refreshLayout(engine);
         if (audio_) audio_->collectFinished();
         // In the background nothing is drawn or simulated: sleep until the window is touched again.
         if (!focused()) SDL_WaitEventTimeout(nullptr, kBackgroundWaitMs);
@@ -143,7 +143,7 @@ public:
                 default: break;
             }
         }
-        engine.device().setScreenSize(viewportSize());
+        engine.device().setScreenSize(viewportSize(), outputSize_);
         return running;
     }
 
@@ -207,13 +207,16 @@ private:
         };
     }
 
-    void refreshLayout() {
+    // The scene keeps the aspect its camera was fitted to when it started; before any scene has
+    // a camera the whole output is the viewport.
+    void refreshLayout(Engine& engine) {
         int ow = 0, oh = 0, ww = 0, wh = 0;
         SDL_GetRendererOutputSize(renderer_, &ow, &oh);
         SDL_GetWindowSize(window_, &ww, &wh);
         outputSize_ = {static_cast<float>(ow), static_cast<float>(oh)};
         windowSize_ = {static_cast<float>(ww), static_cast<float>(wh)};
-        viewport_ = sdl::letterbox(ow, oh);
+        const Camera* camera = engine.hasScene() ? engine.scene().mainCamera() : nullptr;
+        viewport_ = sdl::letterbox(ow, oh, camera ? camera->aspect : 0.0);
     }
 
     Vec2 mouse(int x, int y) const {
@@ -244,7 +247,7 @@ private:
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
             case SDL_WINDOWEVENT_SHOWN: setFocus(engine, hasFocus_, false); break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED: refreshLayout(); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: refreshLayout(engine); break;
             default: break;
         }
     }
@@ -300,8 +303,8 @@ private:
     // Draws the bars and, within the letterboxed viewport, the scene; false where no viewport shows.
     bool drawFrame(Engine& engine) {
         connect(engine);
-        refreshLayout();
-        engine.device().setScreenSize(viewportSize());
+        refreshLayout(engine);
+        engine.device().setScreenSize(viewportSize(), outputSize_);
         SDL_RenderSetViewport(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
         SDL_RenderClear(renderer_);

@@ -1,6 +1,6 @@
 #pragma once
-// Where the game's 9:16 field sits in the window, and how mouse, touch and layout coordinates land
-// on it. Plain arithmetic, kept apart from SDL so it can be checked without a display.
+// Where the scene sits in the window, and how mouse, touch and layout coordinates land on it.
+// Plain arithmetic, kept apart from SDL so it can be checked without a display.
 #include <algorithm>
 #include <cmath>
 
@@ -19,16 +19,21 @@ struct FloatRect {
     float x = 0, y = 0, w = 0, h = 0;
 };
 
-// The largest 9:16 area centred in an output of `width` x `height` pixels; the rest are bars.
-inline PixelRect letterbox(int width, int height) {
+// The largest area of `aspect` (width / height) centred in an output of `width` x `height`
+// pixels; the rest are bars. A scene fitted to its window fills it; after a resize the scene shows
+// whole, in bars, until the next scene fits the window again.
+inline PixelRect letterbox(int width, int height, double aspect) {
     if (width <= 0 || height <= 0) return {};
-    // Compared in integers so an exact 9:16 output is filled without a one-pixel bar.
-    if (static_cast<long long>(width) * 16 > static_cast<long long>(height) * 9) {
-        const int w = std::max(1, static_cast<int>(std::lround(height * 9.0 / 16.0)));
-        return {(width - w) / 2, 0, w, height};
+    if (!(aspect > 0)) return {0, 0, width, height};
+    const double w = height * aspect;
+    // Within half a pixel the output already has the aspect: no one-pixel bar.
+    if (std::fabs(w - width) < 0.5) return {0, 0, width, height};
+    if (w < width) {
+        const int columns = std::max(1, static_cast<int>(std::lround(w)));
+        return {(width - columns) / 2, 0, columns, height};
     }
-    const int h = std::max(1, static_cast<int>(std::lround(width * 16.0 / 9.0)));
-    return {0, (height - h) / 2, width, h};
+    const int rows = std::max(1, static_cast<int>(std::lround(width / aspect)));
+    return {0, (height - rows) / 2, width, rows};
 }
 
 // Mouse positions come in window points; a HiDPI output has more pixels than points.
@@ -52,8 +57,9 @@ inline bool insideViewport(Vec2 point, PixelRect viewport) {
 
 // A layout-canvas rect (origin bottom-left, y up) in viewport pixels (origin top-left, y down).
 inline FloatRect canvasToViewport(const Rect& rect, Vec2 viewportSize) {
-    const float sx = viewportSize.x / kCanvasSize.x, sy = viewportSize.y / kCanvasSize.y;
-    return {rect.x * sx, (kCanvasSize.y - rect.y - rect.height) * sy, rect.width * sx, rect.height * sy};
+    const Vec2 canvas = canvasSizeFor(viewportSize);
+    const float sx = viewportSize.x / canvas.x, sy = viewportSize.y / canvas.y;
+    return {rect.x * sx, (canvas.y - rect.y - rect.height) * sy, rect.width * sx, rect.height * sy};
 }
 
 }  // namespace platform::sdl

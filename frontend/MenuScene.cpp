@@ -1,0 +1,62 @@
+#include "frontend/MenuScene.h"
+
+#include "frontend/ButtonAnimation.h"
+#include "frontend/Navigation.h"
+#include "frontend/PlayButton.h"
+#include "frontend/ScreenSetting.h"
+#include "frontend/SettingsCard.h"
+#include "scenes/SceneNames.h"
+#include "scenes/Ui.h"
+#include "services/GameMobileAdsInitializer.h"
+
+namespace swarm {
+
+namespace {
+
+GameObject& buildSettings(Scene& scene, MainMenu& menu) {
+    GameObject& panel = ui::fullScreenPanel(scene, "MenuSettings", ui::kDimmer);
+    GameObject& card = ui::widget(scene, "MenuSettingsCard", &panel, ui::kCentre, {0, 0}, {920, 1160});
+    card.add<Image>().color = ui::kCard;
+    ui::text(scene, "SettingsTitle", &card, {0, 460}, {800, 140}, "Settings", 100).color = ui::kGold;
+    const float below = buildSettingsRows(scene, card, 290);
+    ui::textButton(scene, "settingsDone", &card, {0, below - 60}, {560, 130}, ui::kGreen, "Done", [&panel, &menu] {
+        menu.playClick();
+        panel.setActive(false);
+    });
+    panel.setActive(false);
+    return panel;
+}
+
+}  // namespace
+
+void buildMenuScene(Scene& scene) {
+    buildFittedView(scene, {0, 0, -10}, 9.6f, "sprites/background.svg");
+    MainMenu& menu = addNavigation(scene);
+
+    ui::widget(scene, "Emblem", nullptr, ui::kTop, {0, -90}, {720, 900}).add<Image>().sprite = "sprites/splash.svg";
+    // A round button with the play sign on it. The interstitial comes first when one is loaded;
+    // the menu moves on once it has closed.
+    GameObject& play = ui::widget(scene, "playButton", nullptr, ui::kCentre, {0, -330}, {300, 300});
+    auto& disc = play.add<Image>();
+    disc.color = ui::kGreen;
+    disc.cornerRadius = 150;
+    auto& press = play.add<Button>();
+    press.id = "play";
+    press.onClick = bindInterstitialAdvert(scene);
+    ui::widget(scene, "playSign", &play, ui::kCentre, {12, 0}, {170, 170}).add<Image>().sprite = "sprites/ui_play.svg";
+    animatePresses(play);
+    lockWhileLoading(scene, play);
+
+    ui::iconButton(scene, "scores", nullptr, ui::kBottom, {-190, 170}, 170, "sprites/ui_trophy.svg",
+                   [&menu] { menu.GoTo(kHighScoreScene); });
+    GameObject& open = ui::iconButton(scene, "settings", nullptr, ui::kBottom, {190, 170}, 170,
+                                      "sprites/ui_settings.svg", {});
+    // Made after the buttons, so the settings cover them.
+    GameObject& settings = buildSettings(scene, menu);
+    open.get<Button>()->onClick = [&settings, &menu] {
+        menu.playClick();
+        settings.setActive(true);
+    };
+}
+
+}  // namespace swarm

@@ -1,0 +1,10 @@
+#pragma once
+#include "scenes/Engine.h"
+
+namespace swarm {
+
+// The main menu: the game's picture, the play button (locked for its first seconds, and
+// showing an advert before the game when one is loaded), the best scores and the settings.
+void buildMenuScene(Scene& scene);
+
+}  // namespace swarm

@@ -1,0 +1,34 @@
+#pragma once
+#include "scenes/Engine.h"
+
+namespace swarm {
+
+// Once, as its scene starts: the camera takes the screen's aspect and the background picture is
+// stretched to cover exactly what the camera shows, on any screen. The scene keeps that fit
+// until the next scene is loaded.
+class ScreenSetting : public BehaviourOf<ScreenSetting> {
+public:
+    // The background picture is imported at this many pixels per world unit.
+    static constexpr float kPixelsPerUnit = 100;
+
+    ObjectRef background;  // carries the background's sprite renderer
+    Ref<Camera> Maincamera;
+    // World units the camera shows across at the least: a screen narrower than that sees as much
+    // more above and below instead. 0: the camera's height stays as it is.
+    float keepWidth = 0;
+
+    template <class Self, class Visit>
+    static void publicFields(Self& s, Visit&& v) {
+        v("background", s.background); v("Maincamera", s.Maincamera); v("keepWidth", s.keepWidth);
+    }
+
+    void onCreate() override { AdjustScreen(); }
+    void AdjustScreen();
+};
+
+// A scene's camera at `position` showing `orthographicSize` world units above and below it, and
+// its background picture, fitted to the screen by the ScreenSetting returned. An empty `sprite`
+// leaves the scene without a picture, over the camera's own colour.
+ScreenSetting& buildFittedView(Scene& scene, Vec3 position, float orthographicSize, const std::string& sprite);
+
+}  // namespace swarm

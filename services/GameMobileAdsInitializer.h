@@ -1,0 +1,40 @@
+#pragma once
+#include <functional>
+
+#include "scenes/Engine.h"
+#include "services/AdvertSlot.h"
+
+namespace swarm {
+
+// In the menu: starts the advertising service, keeps one interstitial advert loaded and shows it
+// when the player starts a game; starts the push-notification service and asks for its
+// permission.
+class GameMobileAdsInitializer : public BehaviourOf<GameMobileAdsInitializer> {
+public:
+    template <class Self, class Visit>
+    static void publicFields(Self&, Visit&&) {}
+
+    void onCreate() override;
+    // The service's news, as the inbox heard it, and the tries again after a failed load.
+    void onFrame() override;
+
+    void CreateAndLoadInterstitialAd();
+    // The play button: the advert if one is loaded, else straight on to the game.
+    void UserChoseToWatchAd();
+    void HandleOnAdFailedToLoad();
+    void HandleOnAdClosed();
+    static void HandleNotificationOpened(const platform::PushNotification&) {}
+    static void PromptForPushNotificationsResponse(bool) {}
+
+    const AdvertSlot& interstitial() const { return interstitial_; }
+
+private:
+    void setUpPush();
+
+    AdvertSlot interstitial_{platform::AdKind::Interstitial};
+};
+
+// The menu's advert behaviour; returns what its play button does.
+std::function<void()> bindInterstitialAdvert(Scene& scene);
+
+}  // namespace swarm
