@@ -2,13 +2,29 @@
 
 #include <algorithm>
 
+#include "platform/UiInput.h"
+
 namespace swarm {
 
 std::vector<Button*> pressableButtons(Scene& scene) {
     std::vector<Button*> out;
-    for (Button* b : scene.list<Button>())
-        if (b->interactable && b->enabled() && b->onClick && b->object().activeInHierarchy()) out.push_back(b);
+    for (Button* b : scene.list<Button>()) {
+        if (!b->interactable || !b->enabled() || !b->onClick || !b->object().activeInHierarchy()) continue;
+        // A button under a panel drawn over it cannot be reached.
+        const auto* rect = b->object().get<RectTransform>();
+        if (rect && platform::UiInput::buttonAt(scene, rect->canvasRect().center()) != b) continue;
+        out.push_back(b);
+    }
     return out;
+}
+
+std::string backButton(Scene& scene) {
+    // The question first, then a panel over the game, then the game itself.
+    for (const char* id : {"leaveNo", "settingsDone", "resume", "pause"}) {
+        const auto pressable = pressableButtons(scene);
+        if (std::any_of(pressable.begin(), pressable.end(), [&](const Button* b) { return b->id == id; })) return id;
+    }
+    return "";
 }
 
 bool perform(Engine& engine, const Action& action) {

@@ -25,6 +25,9 @@ struct Action {
 
 // The buttons a tap could press now.
 std::vector<Button*> pressableButtons(Scene& scene);
+// What the back key presses now: it answers the question showing, closes the panel over the
+// game, resumes a paused game or pauses a running one. Empty when it has nothing to press.
+std::string backButton(Scene& scene);
 
 // A load is requested (it happens at the start of the next frame), a press and a new screen
 // size are carried out at once, a finger event and an advert's answer wait for the next frame.

@@ -55,11 +55,12 @@ int runWindow(const Options& options) {
     window.sound = !screenshot;
     window.adaptiveResolution = !screenshot;
     // A key's press goes into the recording like a tap's; while a recording plays, keys press nothing.
-    window.pressButton = [&run](const std::string& button) {
+    window.pressBack = [&run] {
+        Engine& engine = run->engine();
         Action press;
         press.kind = Action::Kind::Press;
-        press.name = button;
-        run->perform(press);
+        press.name = engine.hasScene() ? backButton(engine.scene()) : "";
+        if (!press.name.empty()) run->perform(press);
     };
     const std::unique_ptr<platform::Host> host = platform::openWindow(window, error);
     if (!host) return fail(error, 1);

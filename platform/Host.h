@@ -41,9 +41,9 @@ struct WindowOptions {
     // Composes the world on fewer pixels while the machine cannot keep up with the display at full
     // resolution; off, every frame is drawn at full resolution whatever it costs.
     bool adaptiveResolution = true;
-    // Presses a button of the scene by its id for a key (Escape: "pause"); the app routes it
-    // through its actions so that recordings keep it. Unset: the keys press nothing.
-    std::function<void(const std::string& button)> pressButton;
+    // The back key (Escape, or a phone's Back): the app decides what it presses and routes it
+    // through its actions so that recordings keep it. Unset: the key does nothing.
+    std::function<void()> pressBack;
 };
 
 // Opens the game window with sound; on failure returns null and says why in `error`. The window

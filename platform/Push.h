@@ -52,7 +52,7 @@ std::unique_ptr<DesktopNotifier> notifySendAt(std::string path);
 class LocalPushService final : public PushService {
 public:
     // The settings it keeps.
-    static constexpr const char* kAppIdSetting = "pushAppId";
+    static constexpr const char* kAppIdSetting = "pushRegisteredAppId";
     static constexpr const char* kDisplaySetting = "pushDisplay";
     static constexpr const char* kPermissionSetting = "pushPermission";  // "granted" or "denied"
 

@@ -87,6 +87,72 @@ void tapASleepingSpider(const Send& send) {
     for (const Json& spider : s["spiders"]) EXPECT_NE(spider["id"], target["id"]) << "the dead spider is gone";
 }
 
+bool has(const Json& list, const char* item) {
+    return std::find(list.begin(), list.end(), Json(item)) != list.end();
+}
+
+// A tool's way from the splash through the menu and its advert into a game.
+void throughTheMenuIntoAGame(const Send& send) {
+    auto state = [&] { return send({{"cmd", "state"}}); };
+    auto step = [&](int frames) { ASSERT_TRUE(send({{"cmd", "step"}, {"frames", frames}})["ok"]); };
+    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "splash"}})["ok"]);
+    Json s = state();
+    EXPECT_EQ(s["scene"], "splash");
+    EXPECT_EQ(s["splashAlpha"], 0.0) << "transparent at its first frame";
+    const int loads = s["sceneLoads"];
+    step(30);
+    EXPECT_NEAR(state()["splashAlpha"].get<double>(), 1, 1e-4) << "full at 0.5 s";
+    step(90);
+    EXPECT_NEAR(state()["splashAlpha"].get<double>(), 1, 1e-4) << "still at 2 s";
+    step(1);
+    EXPECT_LT(state()["splashAlpha"].get<double>(), 1) << "fading from 2 s";
+    step(89);
+    s = state();
+    EXPECT_NEAR(s["splashAlpha"].get<double>(), 0, 1e-4);
+    EXPECT_EQ(s["scene"], "splash");
+    step(1);
+    s = state();
+    ASSERT_EQ(s["scene"], "menu") << "the menu at 3.5 s";
+    EXPECT_EQ(s["sceneLoads"], loads + 1);
+
+    // Locked behind the loader for three seconds.
+    EXPECT_EQ(s["playButton"], (Json{{"locked", true}, {"loader", true}}));
+    EXPECT_FALSE(has(s["buttons"], "play"));
+    EXPECT_EQ(send({{"cmd", "press"}, {"button", "play"}})["ok"], false);
+    step(179);
+    EXPECT_EQ(state()["playButton"]["locked"], true);
+    step(1);
+    s = state();
+    EXPECT_EQ(s["playButton"], (Json{{"locked", false}, {"loader", false}}));
+    EXPECT_TRUE(has(s["buttons"], "play"));
+    EXPECT_EQ(s["adverts"]["interstitial"], "loaded");
+
+    // The advert, then exactly one click and one load.
+    send({{"cmd", "sounds"}});
+    ASSERT_TRUE(send({{"cmd", "press"}, {"button", "play"}})["ok"]);
+    step(1);
+    s = state();
+    EXPECT_EQ(s["adverts"]["card"]["kind"], "interstitial");
+    EXPECT_EQ(s["adverts"]["card"]["closable"], false);
+    EXPECT_EQ(s["buttons"], Json::array()) << "the card's close waits for its countdown";
+    step(300);
+    s = state();
+    EXPECT_EQ(s["scene"], "menu");
+    EXPECT_EQ(s["adverts"]["card"]["closable"], true);
+    ASSERT_TRUE(send({{"cmd", "press"}, {"button", "adClose"}})["ok"]);
+    // The service tells of the close, the menu hears it, the game is asked for and comes.
+    step(3);
+    s = state();
+    EXPECT_EQ(s["scene"], "game");
+    EXPECT_EQ(s["sceneLoads"], loads + 2);
+    EXPECT_TRUE(s["adverts"]["card"].is_null());
+    EXPECT_EQ(s["timeScale"], 1.0);
+    int clicks = 0;
+    const Json sounds = send({{"cmd", "sounds"}});
+    for (const Json& e : sounds["sounds"]) clicks += e["clip"] == "click" && e["kind"] == "oneshot";
+    EXPECT_EQ(clicks, 1);
+}
+
 class ControlTest : public ::testing::Test {
 protected:
     ControlTest() : run(test::freshSession(3, prefsDir)), control(run) {}
@@ -143,6 +209,10 @@ TEST_F(ControlTest, ToolPopsTheFirstBubbleAndItsPowerUpIsReleased) {
     EXPECT_FALSE(s["objects"]["bubble"]);
     EXPECT_TRUE(s["places"]["bubble"].is_null());
     EXPECT_TRUE(s["objects"][sent]) << sent << " is acting";
+}
+
+TEST_F(ControlTest, ToolGoesFromTheSplashThroughTheMenuAndItsAdvertIntoAGame) {
+    throughTheMenuIntoAGame([&](const Json& command) { return send(command); });
 }
 
 TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
@@ -303,6 +373,19 @@ TEST(ControlExecutable, AToolTapsASleepingSpiderOverStandardInputAndOutput) {
         return reply.is_object() ? reply : Json{{"ok", false}, {"error", "no JSON reply"}};
     });
     EXPECT_EQ(Json::parse(game.ask(R"({"cmd":"quit"})"), nullptr, false).value("quit", false), true);
+    EXPECT_EQ(game.finish(), 0);
+}
+
+TEST(ControlExecutable, AToolGoesThroughTheMenuIntoAGameAndMakesANotificationArrive) {
+    test::ControlProcess game("--seed 4");
+    auto send = [&](const Json& command) {
+        const Json reply = Json::parse(game.ask(command.dump()), nullptr, false);
+        return reply.is_object() ? reply : Json{{"ok", false}, {"error", "no JSON reply"}};
+    };
+    throughTheMenuIntoAGame(send);
+    const Json settings = send({{"cmd", "settings"}})["settings"];
+    EXPECT_EQ(settings["pushPermission"], "granted");
+    EXPECT_EQ(send({{"cmd", "notify"}, {"title", "Spiders!"}, {"body", "They are back"}})["shown"], "no desktop service");
     EXPECT_EQ(game.finish(), 0);
 }
 

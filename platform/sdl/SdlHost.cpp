@@ -57,7 +57,7 @@ class SdlHost final : public Host {
 public:
     SdlHost(SDL_Window* window, SDL_Renderer* renderer, const WindowOptions& options)
         : window_(window), renderer_(renderer), scene_(std::make_unique<sdl::SceneRenderer>(renderer)),
-          pressButton_(options.pressButton), lastFrame_(SDL_GetPerformanceCounter()), lastPresent_(lastFrame_) {
+          pressBack_(options.pressBack), lastFrame_(SDL_GetPerformanceCounter()), lastPresent_(lastFrame_) {
         SDL_RendererInfo info;
         vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
         SDL_DisplayMode mode;
@@ -272,7 +272,7 @@ private:
         switch (key.sym) {
             case SDLK_ESCAPE:
             case SDLK_AC_BACK:
-                if (pressButton_) pressButton_("pause");
+                if (pressBack_) pressBack_();
                 break;
             case SDLK_m: engine.settings().toggleMute(); break;
             case SDLK_RETURN:
@@ -341,7 +341,7 @@ private:
     std::unique_ptr<sdl::SceneRenderer> scene_;
     std::unique_ptr<sdl::MixerOutput> audio_;
     std::shared_ptr<Rumble> rumble_ = std::make_shared<Rumble>();
-    std::function<void(const std::string&)> pressButton_;
+    std::function<void()> pressBack_;
     Engine* connected_ = nullptr;
 
     Vec2 windowSize_, outputSize_;

@@ -8,8 +8,8 @@
 namespace platform {
 
 // The window back end on SDL2, linked in (tests and benchmarks) or loaded by openWindow.
-// Keys: Escape (or Back) presses the scene's "pause" button through pressButton, M toggles mute in
-// the settings, F11 or Alt+Enter toggles full screen.
+// Keys: Escape (or Back) calls pressBack, M toggles mute in the settings, F11 or Alt+Enter toggles
+// full screen.
 // The host must outlive the engine whose audio plays through it (or call setOutput(nullptr) first).
 std::unique_ptr<Host> makeSdlHost(const WindowOptions& options, std::string& error);
 
