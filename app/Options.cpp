@@ -36,7 +36,8 @@ const char* usage() {
            "                          input, one JSON reply per line on standard output (load,\n"
            "                          step, touch, state, sounds, prefs, press, quit); --fixed-dt\n"
            "                          sets its default step\n"
-           "  --screenshot FILE.png   render off screen and write a PNG after --at SECONDS\n"
+           "  --screenshot FILE.png   render off screen and write a PNG after --at SECONDS (or at\n"
+           "                          the end of a --replay)\n"
            "  --write-sounds DIR      write every sound of the game as WAV files\n"
            "  --help                  this text\n";
 }

@@ -23,13 +23,14 @@ int fail(const std::string& error, int code) {
     return code;
 }
 
-// Renders the scene after `at` seconds of play at a fixed step and writes it as a PNG.
+// Renders the scene after `at` seconds of play at a fixed step (or at the end of the recording
+// played back, if that comes first) and writes it as a PNG.
 int takeScreenshot(GameRun& run, platform::Host& host, const Options& options) {
     Engine& engine = run.engine();
     do {
         host.pumpEvents(engine);
         run.frame(options.fixedDt);
-    } while (engine.time().time < options.at - 1e-9);
+    } while (engine.time().time < options.at - 1e-9 && !run.done());
     if (!host.saveScreenshot(engine, options.screenshot))
         return fail("could not write the screenshot to " + options.screenshot, 1);
     return 0;

@@ -26,7 +26,7 @@ Ref<Label> captionOf(GameObject& button) { return Ref<Label>(button.child(0)->ge
 
 // A settings row: its name on the left, then either - value + or a toggle.
 void rowName(Scene& scene, GameObject& card, float y, const std::string& name) {
-    Label& label = ui::text(scene, name + "Name", &card, {-220, y}, {380, 110}, name, 60);
+    Label& label = ui::text(scene, name + "Name", &card, {-225, y}, {390, 110}, name, 54);
     label.align = Label::Align::Left;
 }
 

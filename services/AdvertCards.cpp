@@ -59,7 +59,7 @@ private:
         ui::widget(scene, "AdBubble", &panel, ui::kCentre, {0, 190}, {440, 440}).add<Image>().sprite = "sprites/bubble.svg";
         ui::widget(scene, "AdPicture", &panel, ui::kCentre, {0, 190}, {250, 250}).add<Image>().sprite = tip.sprite;
         ui::text(scene, "AdTipName", &panel, {0, -100}, {860, 110}, tip.name, 80);
-        ui::text(scene, "AdTipText", &panel, {0, -270}, {860, 200}, tip.text, 50);
+        ui::text(scene, "AdTipText", &panel, {0, -270}, {860, 200}, tip.text, 44);
         Label& countdown = ui::text(scene, "AdCountdown", &panel, {0, -500}, {860, 90}, "", 46);
         countdown.color = ui::kGold;
         GameObject& close = ui::iconButton(scene, "adClose", &veil, ui::kTopRight, {-40, -40}, 120, "sprites/ui_close.svg",
