@@ -69,8 +69,4 @@ std::shared_ptr<const AnimationClip> clip(std::string name, float length, bool l
     return std::make_shared<const AnimationClip>(AnimationClip{std::move(name), length, loop, std::move(tracks)});
 }
 
-std::function<void()> loadScene(Scene& scene, std::string name) {
-    return [&scene, name = std::move(name)] { scene.engine().loadScene(name); };
-}
-
 }  // namespace swarm::ui

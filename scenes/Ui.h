@@ -41,7 +41,5 @@ GameObject& textButton(Scene& scene, const std::string& id, GameObject* parent, 
 Slider& slider(GameObject& object, float maxValue, Color fill);
 // A clip for the scenes' animation players.
 std::shared_ptr<const AnimationClip> clip(std::string name, float length, bool loop, std::vector<AnimationTrack> tracks);
-// A button action that loads the scene named `name`.
-std::function<void()> loadScene(Scene& scene, std::string name);
 
 }  // namespace swarm::ui
