@@ -203,7 +203,7 @@ TEST_F(PowerUpTest, AGameLeftMidFreezeThroughThePausePanelStartsTheNextWithNoFla
     t.frames(1);
     ASSERT_TRUE(press("leaveYes"));
     t.frames(2);
-    ASSERT_EQ(t.scene().name(), "highscores");
+    ASSERT_EQ(t.scene().name(), "menu");
     EXPECT_TRUE(frozenScript::frozenActive) << "the scene's end cut the freeze short";
     t.engine.loadScene("game");
     t.frames(1);
