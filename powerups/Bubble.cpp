@@ -19,7 +19,8 @@ void bubbleScript::onCreate() {
 void bubbleScript::onFrame() {
     if (input().touchCount() == 0 || PauseMenu::GameIsPaused) return;
     const Touch& first = input().touch(0);
-    if (first.phase != TouchPhase::Began) return;
+    // A touch that began on a button or a panel is the interface's.
+    if (first.phase != TouchPhase::Began || first.onInterface) return;
     const RayHit hit = engine().physics().raycast(first.position);
     // By name: the bubble carries no tag.
     if (!hit || !hit.object || hit.object->name() != kBubbleName) return;
