@@ -14,11 +14,10 @@ void buildHighScoreScene(Scene& scene, const std::string& gameScene) {
     MainMenu& menu = addNavigation(scene);
 
     ui::widget(scene, "Trophy", nullptr, {0.5f, 1}, {0, -140}, {180, 180}).add<Image>().sprite = "sprites/ui_trophy.svg";
-    auto& title = ui::text(scene, "Title", nullptr, {0, 560}, {1000, 150}, "Best Scores", 110);
-    title.color = ui::kGold;
+    // Under the trophy at the top, whatever the screen's height.
+    ui::label(ui::widget(scene, "Title", nullptr, ui::kTop, {0, -340}, {1000, 150}), "Best Scores", 110).color = ui::kGold;
 
-    GameObject& container = ui::widget(scene, "ScoreContainer", nullptr, ui::kCentre, {0, 320}, {760, 600});
-    container.get<RectTransform>()->pivot = {0.5f, 1};
+    GameObject& container = ui::widget(scene, "ScoreContainer", nullptr, ui::kTop, {0, -640}, {760, 600});
     // The template waits under a switched-off holder; its copies in the container show.
     GameObject& holder = scene.create("Templates");
     holder.setActive(false);
