@@ -25,6 +25,7 @@ public:
     // `count` spiders awake, and the score is held where a spawn brings a single spider.
     void upkeep();
     Engine& engine() { return session_.engine(); }
+    Session& session() { return session_; }
 
 private:
     int count_;

@@ -149,6 +149,61 @@ void BM_HeapInUse(benchmark::State& state) {
 }
 BENCHMARK(BM_HeapInUse)->Arg(0)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// One game frame while the beam fires into a field of N spiders: the sparks flying and touching
+// spiders, the dissolves, the sweep, the slow motion, from the frame it goes off to the frame it
+// is over. Between beams, not counted: the last sparks die out, the field is set back to N awake
+// spiders and a finger rests on it until the next beam goes off. The bare world steps by turns
+// as in BM_GameFrame.
+void BM_BeamFrame(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    HeldField field(count);
+    BareWorld bare(count);
+    Engine& engine = field.engine();
+    Starter& starter = *field.session().starter();
+    Camera& camera = *engine.scene().mainCamera();
+    const Vec2 finger = camera.worldToScreen({0, -5.6f, 0}, engine.device().screenSize());
+    bool fingerDown = false;
+    const ParticleEmitter& sparks = *starter.DestructionEffect.get();
+    auto fireBeam = [&] {
+        if (fingerDown) engine.input().fingerUp(0, finger);
+        do {
+            field.frame();
+            field.upkeep();
+        } while (!sparks.particles().empty());
+        starter.LoaderBar->setValue(80);
+        engine.input().fingerDown(0, finger);
+        fingerDown = true;
+        for (int i = 0; i < 600 && !starter.beamFiring(); ++i) field.frame();
+    };
+    double framesTime = 0, bareTime = 0, worst = 0, particles = 0;
+    int beams = 0;
+    for (auto _ : state) {
+        if (!starter.beamFiring()) {
+            fireBeam();
+            ++beams;
+        }
+        const auto start = Clock::now();
+        field.frame();
+        const auto framed = Clock::now();
+        bare.step();
+        const double frame = std::chrono::duration<double>(framed - start).count();
+        framesTime += frame;
+        worst = std::max(worst, frame);
+        bareTime += std::chrono::duration<double>(Clock::now() - framed).count();
+        state.SetIterationTime(frame);
+        for (const ParticleEmitter* e : engine.scene().list<ParticleEmitter>()) particles += static_cast<double>(e->particles().size());
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["spiders"] = count;
+    state.counters["beams"] = beams;
+    state.counters["particles"] = particles / frames;
+    state.counters["frame_us"] = framesTime / frames * 1e6;
+    state.counters["worst_us"] = worst * 1e6;
+    state.counters["bare_us"] = bareTime / frames * 1e6;
+    state.counters["overPhysics"] = framesTime / bareTime;
+}
+BENCHMARK(BM_BeamFrame)->Arg(100)->Iterations(1800)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // Game seconds per wall second of a three-minute bot game, as --headless --bot runs it.
 void BM_BotGameSimulationRate(benchmark::State& state) {
     constexpr double kGameSeconds = 180;

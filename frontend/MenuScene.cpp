@@ -15,10 +15,10 @@ namespace {
 
 GameObject& buildSettings(Scene& scene, MainMenu& menu) {
     GameObject& panel = ui::fullScreenPanel(scene, "MenuSettings", ui::kDimmer);
-    GameObject& card = ui::widget(scene, "MenuSettingsCard", &panel, ui::kCentre, {0, 0}, {920, 1160});
+    GameObject& card = ui::widget(scene, "MenuSettingsCard", &panel, ui::kCentre, {0, 0}, {920, 1300});
     card.add<Image>().color = ui::kCard;
-    ui::text(scene, "SettingsTitle", &card, {0, 460}, {800, 140}, "Settings", 100).color = ui::kGold;
-    const float below = buildSettingsRows(scene, card, 290);
+    ui::text(scene, "SettingsTitle", &card, {0, 530}, {800, 140}, "Settings", 100).color = ui::kGold;
+    const float below = buildSettingsRows(scene, card, 360);
     ui::textButton(scene, "settingsDone", &card, {0, below - 60}, {560, 130}, ui::kGreen, "Done", [&panel, &menu] {
         menu.playClick();
         panel.setActive(false);

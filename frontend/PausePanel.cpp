@@ -27,10 +27,10 @@ PauseMenu& buildPausePanel(Scene& scene) {
                                              "sprites/ui_pause.svg", {});
 
     GameObject& panel = ui::fullScreenPanel(scene, "PausePanel", ui::kDimmer);
-    GameObject& card = ui::widget(scene, "PauseCard", &panel, ui::kCentre, {0, 0}, {920, 1300});
+    GameObject& card = ui::widget(scene, "PauseCard", &panel, ui::kCentre, {0, 0}, {920, 1440});
     card.add<Image>().color = ui::kCard;
-    ui::text(scene, "PausedTitle", &card, {0, 530}, {800, 140}, "Paused", 104).color = ui::kGold;
-    const float below = buildSettingsRows(scene, card, 360);
+    ui::text(scene, "PausedTitle", &card, {0, 600}, {800, 140}, "Paused", 104).color = ui::kGold;
+    const float below = buildSettingsRows(scene, card, 430);
 
     auto& menu = scene.create("PauseMenu").add<PauseMenu>();
     menu.playImage = "sprites/ui_play.svg";

@@ -56,6 +56,7 @@ void SettingsPanel::onFrame() {
     show(effects, percent(s.effectsVolume()));
     show(sound, s.muted() ? "Muted" : "On");
     show(vibration, s.vibration() ? "On" : "Off");
+    show(shake, s.screenShake() ? "On" : "Off");
     show(notifications, notificationsOn(s) ? "On" : "Off");
 }
 
@@ -70,6 +71,8 @@ float buildSettingsRows(Scene& scene, GameObject& card, float top) {
     rows.sound = toggleRow(scene, card, next(), "Sound", "sound", [&settings] { settings.toggleMute(); });
     rows.vibration = toggleRow(scene, card, next(), "Vibration", "vibration",
                                [&settings] { settings.setVibration(!settings.vibration()); });
+    rows.shake = toggleRow(scene, card, next(), "Shake", "shake",
+                           [&settings] { settings.setScreenShake(!settings.screenShake()); });
     // The player's answer to the notification service's question, which it keeps in the settings.
     rows.notifications = toggleRow(scene, card, next(), "Notifications", "notifications", [&settings] {
         settings.setText(kPermission, notificationsOn(settings) ? "denied" : "granted");

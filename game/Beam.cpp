@@ -1,18 +1,164 @@
 // The beam: a resting finger on a full charge dims the light and fires a sweep of kills.
 #include "game/Beam.h"
 
+#include <vector>
+
 #include "game/Starter.h"
+#include "presentation/AmbientLight.h"
 #include "scenes/Ui.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
+#include "spiders/ParticleBehaviour.h"
+#include "spiders/Spider.h"
 
 namespace swarm {
 
-// The hold that starts a charge, with the "Touch 'n' Hold" hint, plugs in here.
-void Starter::chargeBeam() {}
+namespace {
 
-// Lifting the finger plugs in here.
-void Starter::releaseBeam() {}
+// A finger must rest this long after it came down before a charge starts.
+constexpr double kRestBeforeCharge = 0.3;
+// The charge dims the light one step a frame while the finger rests, and fires below this.
+constexpr double kFireBelow = 0.3;
+constexpr float kDimStep = 0.016f;
+constexpr double kDimWait = 0.0000754;
+constexpr float kRestoreStep = 0.005f;
+constexpr double kRestoreWait = 0.001;
+// A crowded field gets no inner burst: violet spiders there survive the beam.
+constexpr float kInnerBurstMostSpiders = 40;
+// The slow motion: down from 0.7 in steps of 0.1 until no longer above 0.2, then back up past 1.
+constexpr float kSlowStart = 0.7f;
+constexpr float kScaleStep = 0.1f;
+constexpr float kSlowest = 0.2f;
+constexpr double kSlowWait = 0.1;
+constexpr double kSpeedUpWait = 0.0001;
+constexpr double kSweepWait = 0.05;
+constexpr double kAfterSweep = 0.7;
+constexpr float kVibrateSeconds = 0.5f;
+constexpr float kShakeSeconds = 0.6f;
+constexpr float kShakeStrength = 1.8f;
+
+bool lifted(TouchPhase phase) { return phase == TouchPhase::Ended || phase == TouchPhase::Cancelled; }
+
+// The beam's emitter and the bursts under it that are switched on.
+std::vector<ParticleEmitter*> beamEmitters(ParticleEmitter* effect) {
+    std::vector<ParticleEmitter*> all;
+    if (!effect) return all;
+    all.push_back(effect);
+    for (GameObject* child : effect->object().children())
+        if (auto* burst = child->get<ParticleEmitter>(); burst && child->activeInHierarchy()) all.push_back(burst);
+    return all;
+}
+
+}  // namespace
+
+void Starter::prepareBeam() {
+    subemitter = scene().findTagged("subemitter");
+    // A beam cut short by leaving the last game must not slow this one.
+    engine().time().timeScale = 1;
+}
+
+bool Starter::firstTouchResting() const {
+    return input().touchCount() > 0 && input().touch(0).phase == TouchPhase::Stationary;
+}
+
+void Starter::chargeBeam() {
+    if (beamCharge() < static_cast<float>(GrantTotalPoint) || (dragPiece && dragPiece->activeSelf())) return;
+    showBeamHint();
+    if (startbeam || !firstTouchResting() || time().time - HoldStartTime <= kRestBeforeCharge) return;
+    startbeam = true;
+    runningCharge = startRoutine(reduceIntensity());
+    if (Camera* camera = scene().mainCamera()) {
+        const Vec3 under = camera->screenToWorld(input().pointerPosition(), engine().device().screenSize());
+        DestructionEffectPosition = {under.x, under.y, 0};
+    }
+    HoldStartTime = static_cast<float>(time().time);
+}
+
+void Starter::releaseBeam() {
+    const bool liftedNow = input().touchCount() > 0 && lifted(input().touch(0).phase) && HoldStartTime > 0;
+    // A finger lifted while the game was held (paused, or the revive offer) ended where this step
+    // could not see it; the charge would wait for it for ever.
+    const bool vanished = startbeam && input().touchCount() == 0;
+    if (!liftedNow && !vanished) return;
+    startbeam = false;
+    // A beam already fired runs on by itself: only the charge stops.
+    stopRoutine(runningCharge);
+    startRoutine(increaseIntensity());
+}
+
+Routine Starter::reduceIntensity() {
+    playClip(prebeam);
+    while (adjustLight::myLight && static_cast<double>(adjustLight::myLight->intensity) >= kFireBelow) {
+        co_await Wait{kDimWait};
+        if (adjustLight::myLight && firstTouchResting()) adjustLight::myLight->intensity -= kDimStep;
+    }
+    fireBeam();
+}
+
+void Starter::fireBeam() {
+    engine().device().vibrate(kVibrateSeconds);
+    engine().device().shakeScreen(kShakeSeconds, kShakeStrength);
+    if (DestructionEffect) DestructionEffect->object().setPosition(DestructionEffectPosition);
+    if (subemitter) subemitter->setActive(spiderCounter <= kInnerBurstMostSpiders);
+    for (ParticleEmitter* emitter : beamEmitters(DestructionEffect.get())) emitter->play();
+    isBeamReleased = true;
+    playClip(destoryWaveClip);
+    if (Slider* charge = LoaderBar.get()) charge->setValue(0);
+    // The sweep is a routine of its own, so lifting the finger, which ends the charge, leaves it be.
+    runningSweep = startRoutine(beamRelease());
+}
+
+Routine Starter::beamRelease() {
+    // The burst flies out through the spiders in slow motion, then bites as time speeds up.
+    if (DestructionEffect && DestructionEffect->collision) DestructionEffect->collision = false;
+    float scale = kSlowStart;
+    do {
+        scale -= kScaleStep;
+        engine().time().timeScale = scale;
+        co_await Wait{kSlowWait};
+    } while (scale > kSlowest);
+    if (DestructionEffect) DestructionEffect->collision = true;
+    while (scale <= 1) {
+        scale += kScaleStep;
+        engine().time().timeScale = scale;
+        co_await Wait{kSpeedUpWait};
+    }
+    // The live spiders of this moment; later frames replace the field, not this list.
+    const std::vector<ObjectRef> swept = spiders;
+    for (const ObjectRef& held : swept) {
+        // A dissolve, a tap, a victory or a revive may have ended it since the last look.
+        Spider* s = held ? held->get<Spider>() : nullptr;
+        if (!s || s->IsDestroy || s->isPhaseTwo) continue;
+        s->IsBeamHit = true;
+        s->IsDestroy = true;
+        co_await Wait{kSweepWait};
+    }
+    engine().time().timeScale = 1;
+    co_await Wait{kAfterSweep};
+    isBeamReleased = false;
+}
+
+Routine Starter::increaseIntensity() {
+    while (adjustLight::myLight && adjustLight::myLight->intensity <= 1) {
+        co_await Wait{kRestoreWait};
+        if (adjustLight::myLight) adjustLight::myLight->intensity += kRestoreStep;
+    }
+    if (adjustLight::myLight) adjustLight::myLight->intensity = 1;
+}
+
+// The end of a game ends the beam at once: no slow motion, charge or burst goes on into the end
+// screen or the next game.
+void Starter::endBeam() {
+    stopRoutine(runningCharge);
+    stopRoutine(runningSweep);
+    startbeam = false;
+    if (isBeamReleased) {
+        engine().time().timeScale = 1;
+        isBeamReleased = false;
+    }
+    for (ParticleEmitter* emitter : beamEmitters(DestructionEffect.get())) emitter->stop(true);
+    if (adjustLight::myLight && adjustLight::myLight->intensity < 1) startRoutine(increaseIntensity());
+}
 
 // ---- In the game scene ----
 
@@ -21,15 +167,106 @@ namespace {
 constexpr Vec2 kChargeBarOffset{0, -200};
 constexpr Vec2 kChargeBarSize{760, 34};
 constexpr float kFullCharge = 80;
+// Above the spiders (2 to 9) and their radiation.
+constexpr int kBeamOrder = 12;
+const Color kSparkBlue{0.55f, 0.92f, 1.0f, 1};
+const Color kWaveBlue{0.45f, 0.85f, 1.0f, 0.9f};
+const Color kInnerViolet{0.85f, 0.55f, 1.0f, 0.8f};
+
+// Sparks that fly out across the whole field and dissolve the green spiders they touch.
+void makeSparks(ParticleEmitter& sparks) {
+    sparks.sprite = "sprites/particle_spark.svg";
+    sparks.startColor = kSparkBlue;
+    sparks.startSize = 0.5f;
+    sparks.startSizeSpread = 0.3f;
+    sparks.startSpeed = 6.5f;
+    sparks.startSpeedSpread = 0.35f;
+    sparks.drag = 0.45f;
+    sparks.lifetime = 2.4f;
+    sparks.lifetimeSpread = 0.2f;
+    sparks.emissionRate = 0;
+    sparks.bursts = {{0, 150}, {0.06f, 90}};
+    sparks.looping = false;
+    sparks.duration = 0.3f;
+    sparks.spread = 360;
+    sparks.shapeRadius = 0.2f;
+    sparks.endSizeFactor = 1.4f;
+    sparks.fadeOut = 0.35f;
+    sparks.alignToVelocity = true;
+    sparks.additive = true;
+    sparks.emissive = true;
+    sparks.collision = true;
+    sparks.maxParticles = 400;
+    sparks.sortingOrder = kBeamOrder;
+}
+
+// The shock wave: rings that swell from the finger over the field.
+void makeWave(ParticleEmitter& wave) {
+    wave.sprite = "sprites/touch_ring.svg";
+    wave.startColor = kWaveBlue;
+    wave.startSize = 0.8f;
+    wave.startSpeed = 0;
+    wave.lifetime = 1.1f;
+    wave.emissionRate = 0;
+    wave.bursts = {{0, 1}, {0.18f, 1}};
+    wave.looping = false;
+    wave.duration = 0.3f;
+    wave.endSizeFactor = 26;
+    wave.fadeOut = 0.7f;
+    wave.additive = true;
+    wave.emissive = true;
+    wave.sortingOrder = kBeamOrder;
+}
+
+// The inner burst: a slower violet cloud around the finger that takes violet spiders too.
+void makeInnerBurst(ParticleEmitter& inner) {
+    inner.sprite = "sprites/particle_dot.svg";
+    inner.startColor = kInnerViolet;
+    inner.startSize = 0.45f;
+    inner.startSizeSpread = 0.4f;
+    inner.startSpeed = 2.4f;
+    inner.startSpeedSpread = 0.5f;
+    inner.drag = 0.8f;
+    inner.lifetime = 1.8f;
+    inner.lifetimeSpread = 0.3f;
+    inner.emissionRate = 0;
+    inner.bursts = {{0, 60}};
+    inner.looping = false;
+    inner.duration = 0.3f;
+    inner.shapeRadius = 0.3f;
+    inner.endSizeFactor = 0.5f;
+    inner.fadeIn = 0.05f;
+    inner.fadeOut = 0.5f;
+    inner.additive = true;
+    inner.emissive = true;
+    inner.collision = true;
+    inner.sortingOrder = kBeamOrder;
+}
+
+void killsWithParticles(GameObject& holder, const Starter& starter, bool inner) {
+    auto& kills = holder.add<ParticleBehaviour>();
+    kills.IsInnerDestructor = inner;
+    kills.greenKillClip = starter.greenKillClip;
+    kills.voiletKillClip = starter.violetKillClip;
+    kills.audioSource = starter.audioSource;
+}
+
 }  // namespace
 
 void bindBeam(Scene& scene, Starter& starter) {
     GameObject& bar = ui::widget(scene, "LoaderBar", nullptr, ui::kTop, kChargeBarOffset, kChargeBarSize);
     starter.LoaderBar = &ui::slider(bar, kFullCharge, ui::kBeamBlue);
 
-    auto& effect = scene.create("DestructionEffect").add<ParticleEmitter>();
-    effect.playOnCreate = false;
-    starter.DestructionEffect = &effect;
+    GameObject& beam = scene.create("DestructionEffect");
+    auto& sparks = beam.add<ParticleEmitter>();
+    makeSparks(sparks);
+    killsWithParticles(beam, starter, false);
+    makeWave(scene.create("BeamWave", &beam).add<ParticleEmitter>());
+    GameObject& inner = scene.create("InnerBurst", &beam);
+    inner.setTag("subemitter");
+    makeInnerBurst(inner.add<ParticleEmitter>());
+    killsWithParticles(inner, starter, true);
+    starter.DestructionEffect = &sparks;
     starter.destoryWaveClip = {"destroyWave"};
     starter.prebeam = {"prebeam"};
 }

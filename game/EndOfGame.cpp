@@ -106,6 +106,7 @@ void Starter::checkVictory() {
     // Only a defeat earlier in this same frame can have ended the game by now, and it has
     // entered this game's score already: one game goes into the table once.
     const bool scoreEntered = isGameOver;
+    endBeam();
     destroyLiveSpiders();
     stopIfPlaying(backGround);
     if (backGround) backGround->playOneShot(destoryWaveClip);
@@ -130,6 +131,7 @@ void Starter::decideEndOfGame() {
 }
 
 void Starter::defeat() {
+    endBeam();
     destroyLiveSpiders();
     isGameOver = true;
     stopIfPlaying(backGround);

@@ -13,6 +13,7 @@
 #include "game/Tutorial.h"
 #include "powerups/PowerUps.h"
 #include "presentation/AmbientLight.h"
+#include "presentation/GoldShower.h"
 #include "presentation/PowerMeter.h"
 #include "spiders/Blade.h"
 #include "spiders/SpiderTemplate.h"
@@ -39,6 +40,7 @@ void buildGameScene(Scene& scene) {
     bindController(scene, bound);
     bindMusic(scene, bound);
     bindTouchKills(scene, bound);
+    buildGoldShower(scene, bound);
     bindBeam(scene, bound);
     bindTutorial(scene, bound);
     bindBlade(scene, bound);

@@ -15,6 +15,7 @@ void Starter::onCreate() {
     // The score, the streak and every flag the last game's power-ups, hints or advert left set
     // start afresh; statics that outlive a game are left to their owners.
     platform::SharedStatics::all().resetForNewGame();
+    prepareBeam();
     if (AudioSource* music = backGround.get()) {
         music->clip = bgmClip;
         music->play();

@@ -190,6 +190,16 @@ private:
     Routine waitTime();
     // Starter.cpp
     void playClip(const AudioClip& clip);
+    // Beam.cpp
+    void prepareBeam();
+    bool firstTouchResting() const;
+    void fireBeam();
+    void endBeam();
+    Routine reduceIntensity();
+    Routine beamRelease();
+    Routine increaseIntensity();
+    // Tutorial.cpp
+    void showBeamHint();
 
     // Private fields: a new game starts with these.
     ObjectRef power;
@@ -205,6 +215,9 @@ private:
     std::int32_t reviveCounter = 0;
     std::int32_t rewardedStreak = 0;  // the streak length last rewarded in the running streak
     std::vector<GameObject*> tagged_;  // the tag search's room, kept between frames
+    ObjectRef subemitter;  // the beam's inner burst, found once: it may be switched off
+    RoutineHandle runningCharge;
+    RoutineHandle runningSweep;
 };
 // The score display and the player of the sound effects.
 void bindController(Scene& scene, Starter& starter);

@@ -9,6 +9,9 @@ namespace swarm {
 // The completion check and the "Slide" hint plug in here.
 void Starter::showFirstPlayHints() {}
 
+// The "Touch 'n' Hold" hint, shown before the beam's hold test, plugs in here.
+void Starter::showBeamHint() {}
+
 // ---- In the game scene ----
 
 namespace {

@@ -7,4 +7,9 @@ void Device::vibrate(float seconds) {
     if (vibrationEnabled && onVibrate) onVibrate(seconds);
 }
 
+void Device::shakeScreen(float seconds, float strength) {
+    ++shakes_;
+    if (screenShakeEnabled && onShake) onShake(seconds, strength);
+}
+
 }  // namespace platform

@@ -1,5 +1,5 @@
 #pragma once
-// The phone itself: vibration and the screen.
+// The phone itself: vibration, the screen and its shake.
 #include <functional>
 
 #include "platform/Math.h"
@@ -28,10 +28,18 @@ public:
     std::function<void(float)> onVibrate;
     int vibrations() const { return vibrations_; }
 
+    // A jolt of the picture: the field (not the interface) jumps about for `seconds`, `strength`
+    // times as far as the nudge that stands in for a vibration where there is no motor.
+    bool screenShakeEnabled = true;
+    void shakeScreen(float seconds, float strength = 1);
+    std::function<void(float seconds, float strength)> onShake;
+    int shakes() const { return shakes_; }
+
 private:
     Vec2 screenSize_{1080, 1920};
     Vec2 displaySize_{1080, 1920};
     int vibrations_ = 0;
+    int shakes_ = 0;
 };
 
 }  // namespace platform

@@ -40,7 +40,7 @@ void ParticleSystem::emit(ParticleEmitter& e, std::uint64_t& rng, int count) {
         p.velocity = {std::cos(angle) * speed, std::sin(angle) * speed};
         p.lifetime = std::max(0.01f, spread(rng, e.lifetime, e.lifetimeSpread));
         p.size = spread(rng, e.startSize, e.startSizeSpread);
-        p.rotation = unit(rng) * 360;
+        p.rotation = e.alignToVelocity ? angle * 180 / std::numbers::pi_v<float> : unit(rng) * 360;
         p.spin = (unit(rng) * 2 - 1) * e.spin;
         p.color = e.startColor;
         e.particles_.push_back(p);
@@ -94,7 +94,8 @@ void ParticleSystem::advance(Scene& scene, PhysicsWorld& physics, float dt) {
             p.velocity = p.velocity + gravity * (e->gravityModifier * dt);
             if (e->drag > 0) p.velocity = p.velocity * std::max(0.0f, 1 - e->drag * dt);
             p.position = p.position + p.velocity * dt;
-            p.rotation += p.spin * dt;
+            if (e->alignToVelocity) p.rotation = std::atan2(p.velocity.y, p.velocity.x) * 180 / std::numbers::pi_v<float>;
+            else p.rotation += p.spin * dt;
             if (!e->collision) return false;
             const float t = p.age / p.lifetime;
             const float size = p.size * (1 + (e->endSizeFactor - 1) * t);

@@ -56,6 +56,8 @@ public:
     int maxParticles = 1000;
     int sortingOrder = 10;
     bool additive = false;         // particles add light instead of covering: sparks, glints
+    bool emissive = false;         // particles shine by themselves: the field's light does not dim them
+    bool alignToVelocity = false;  // particles point along their flight instead of a random turn
 
     void play();
     void stop(bool clear = false);

@@ -204,6 +204,14 @@ void Scene::findWithTag(std::string_view tag, std::vector<GameObject*>& found) c
         if (o->activeInHierarchy()) found.push_back(o);
 }
 
+GameObject* Scene::findTagged(std::string_view tag) const {
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) return nullptr;
+    for (GameObject* o : it->second)
+        if (!o->destroyed()) return o;
+    return nullptr;
+}
+
 GameObject* Scene::find(std::string_view name) const {
     for (const Slot& s : slots_)
         if (s.object && !s.object->destroyed_ && s.object->name_ == name) return s.object.get();

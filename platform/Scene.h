@@ -44,6 +44,8 @@ public:
     std::vector<GameObject*> findWithTag(std::string_view tag) const;
     // The same into `found`, whose room is kept for the searches of later frames.
     void findWithTag(std::string_view tag, std::vector<GameObject*>& found) const;
+    // The first object made with the tag, active or not.
+    GameObject* findTagged(std::string_view tag) const;
     // The first object with this name, active or not.
     GameObject* find(std::string_view name) const;
     GameObject* resolve(std::uint32_t slot, std::uint64_t serial) const;

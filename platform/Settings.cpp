@@ -21,6 +21,7 @@ float Settings::musicVolume() const { return static_cast<float>(store_.getInt("m
 float Settings::effectsVolume() const { return static_cast<float>(store_.getInt("effectsVolume", 100)) / 100.0f; }
 bool Settings::muted() const { return store_.getInt("muted", 0) != 0; }
 bool Settings::vibration() const { return store_.getInt("vibration", 1) != 0; }
+bool Settings::screenShake() const { return store_.getInt("screenShake", 1) != 0; }
 
 void Settings::setMusicVolume(float volume) {
     store_.setInt("musicVolume", percent(volume));
@@ -39,6 +40,11 @@ void Settings::setVibration(bool on) {
     keep();
 }
 
+void Settings::setScreenShake(bool on) {
+    store_.setInt("screenShake", on ? 1 : 0);
+    keep();
+}
+
 std::string Settings::text(const std::string& key, const std::string& fallback) const {
     return store_.getString(key, fallback);
 }
@@ -52,6 +58,7 @@ void Settings::setText(const std::string& key, const std::string& value) {
 void Settings::apply() {
     audio_.setMix({musicVolume(), effectsVolume(), muted()});
     device_.vibrationEnabled = vibration();
+    device_.screenShakeEnabled = screenShake();
 }
 
 void Settings::keep() {

@@ -1,6 +1,6 @@
 #pragma once
-// The player's settings: music and effects volumes, mute and vibration. Each change applies at
-// once and is kept (in settings.json beside the preferences).
+// The player's settings: music and effects volumes, mute, vibration and screen shake. Each change
+// applies at once and is kept (in settings.json beside the preferences).
 #include <filesystem>
 #include <string>
 
@@ -19,12 +19,14 @@ public:
     float effectsVolume() const;  // 0..1
     bool muted() const;
     bool vibration() const;
+    bool screenShake() const;
 
     void setMusicVolume(float volume);
     void setEffectsVolume(float volume);
     void setMuted(bool muted);
     void toggleMute() { setMuted(!muted()); }
     void setVibration(bool on);
+    void setScreenShake(bool on);
 
     // Settings that services keep (their identifiers, what they were told); kept at once.
     std::string text(const std::string& key, const std::string& fallback) const;

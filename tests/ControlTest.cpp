@@ -8,6 +8,7 @@
 
 #include "app/Control.h"
 #include "app/GameRun.h"
+#include "game/Starter.h"
 #include "tests/BotGame.h"
 #include "tests/Executable.h"
 
@@ -291,8 +292,9 @@ TEST_F(ControlTest, StateHasTheSameFieldsInEveryScene) {
     const std::set<std::string> fields = {
         "ok", "frame", "time", "timeScale", "scene", "sceneIndex", "sceneLoads", "buttons", "splashAlpha",
         "playButton", "adverts", "result", "score", "spiderCounter", "inRow", "adPlayed", "MainMenu.adPlayed",
-        "handActive", "GameIsPaused", "frozenActive", "cure", "bubblePopped", "light", "music", "gameOver",
-        "beamFiring", "revives", "LoaderBar", "bladeBar", "labels", "objects", "places", "spiders"};
+        "handActive", "GameIsPaused", "frozenActive", "cure", "bubblePopped", "reverse", "reversey", "light",
+        "music", "gameOver", "beamFiring", "revives", "LoaderBar", "bladeBar", "labels", "objects", "places",
+        "spiders"};
     const std::set<std::string> labels = {"bonus",      "scoreBoardObj",      "GameOverTextObj", "endTextObj",
                                           "HighScoreMsgObjOne", "HighScoreMsgObjTwo", "reviveText", "TutText"};
     const std::set<std::string> objects = {"GameOverObj", "ReviveBlock", "closeButton", "revive", "dragPiece",
@@ -364,6 +366,66 @@ TEST_F(ControlTest, PressClicksAButtonAndLoadsTakeASeed) {
     const Json first = spidersAfterLoad(11);
     EXPECT_EQ(spidersAfterLoad(11).dump(), first.dump());
     EXPECT_NE(spidersAfterLoad(12).dump(), first.dump());
+}
+
+// What a tool sees of the beam: the light dimming under a resting finger, the slow motion and
+// the field swept of green spiders, then time back at its pace.
+TEST_F(ControlTest, AToolRestsAFingerToFireTheBeamAndWatchesItEnd) {
+    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}})["ok"]);
+    Starter& starter = *run.session().starter();
+    starter.LoaderBar->setValue(80);
+    // A spot with no spider near it, so the finger splits nobody.
+    Json s = state();
+    double x = -2.8, y = -5.4;
+    for (const Json& spider : s["spiders"])
+        if (std::hypot(spider["x"].get<double>() - x, spider["y"].get<double>() - y) < 0.8) x = 2.8;
+    ASSERT_TRUE(send({{"cmd", "touch"}, {"id", 1}, {"phase", "began"}, {"x", x}, {"y", y}, {"space", "world"}})["ok"]);
+    send({{"cmd", "step"}, {"frames", 40}});
+    s = state();
+    EXPECT_LT(s["light"]["intensity"].get<double>(), 0.7);
+    EXPECT_FALSE(s["beamFiring"]);
+
+    double slowest = 1;
+    std::set<std::uint64_t> onTheField;  // when the beam went off
+    for (int i = 0; i < 600 && (onTheField.empty() || s["beamFiring"]); ++i) {
+        send({{"cmd", "step"}});
+        s = state();
+        slowest = std::min(slowest, s["timeScale"].get<double>());
+        if (onTheField.empty() && s["beamFiring"])
+            for (const Json& spider : s["spiders"]) onTheField.insert(spider["id"].get<std::uint64_t>());
+    }
+    ASSERT_FALSE(onTheField.empty()) << "the beam never went off";
+    EXPECT_LT(slowest, 0.21);
+    EXPECT_EQ(s["timeScale"], 1.0);
+    EXPECT_EQ(s["LoaderBar"]["value"], 0.0);
+    for (const Json& spider : s["spiders"])
+        if (onTheField.contains(spider["id"].get<std::uint64_t>()) && !spider["isPhaseTwo"])
+            EXPECT_TRUE(spider["IsDestroy"]) << spider.dump();
+    ASSERT_TRUE(send({{"cmd", "touch"}, {"id", 1}, {"phase", "ended"}, {"x", x}, {"y", y}, {"space", "world"}})["ok"]);
+    send({{"cmd", "step"}, {"frames", 200}});
+    EXPECT_EQ(state()["light"]["intensity"], 1.0);
+}
+
+TEST_F(ControlTest, TheLightInTheStateDarkensNearTheLimit) {
+    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}})["ok"]);
+    Engine& engine = run.engine();
+    Starter& starter = *run.session().starter();
+    auto fieldOf = [&](int live) {
+        engine.time().timeScale = 0;  // no spawns, no clock
+        auto all = engine.scene().findWithTag("spider");
+        for (int i = static_cast<int>(all.size()); i < live; ++i) engine.scene().instantiate(*starter.spider);
+        send({{"cmd", "step"}, {"frames", 3}});
+        const Json s = state();
+        EXPECT_EQ(s["spiderCounter"], live);
+        return s["light"];
+    };
+    const Json roomy = fieldOf(20);
+    EXPECT_EQ(roomy["on"], true);
+    EXPECT_EQ(roomy["color"], Json::array({1.0, 1.0, 1.0, 1.0}));
+    const Json close = fieldOf(98);
+    EXPECT_EQ(close["on"], true);
+    EXPECT_LT(close["color"][1].get<double>(), 0.5) << "the warning colour: " << close.dump();
+    EXPECT_EQ(fieldOf(101)["on"], false);
 }
 
 TEST(ControlExecutable, AToolTapsASleepingSpiderOverStandardInputAndOutput) {

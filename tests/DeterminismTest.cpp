@@ -9,7 +9,8 @@ namespace {
 TEST(Determinism, ALongSeededBotGameRunsTheSameTwice) {
     const auto first = test::BotGame(17).play(150);
     const auto second = test::BotGame(17).play(150);
-    ASSERT_EQ(first.size(), 9000u);
+    // 150 s at 60 frames a second, and more where the beam slows the clock.
+    ASSERT_GE(first.size(), 9000u);
     EXPECT_EQ(test::firstDifference(first, second), 0u) << "first frame that differs";
 
     // The hash does tell games apart.

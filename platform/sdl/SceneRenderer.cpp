@@ -69,17 +69,16 @@ void SceneRenderer::draw(Engine& engine, Vec2 viewportSize, Vec2 shake) {
     if (camera && camera->visibleHeight() > 0) {
         const float scale = resolution_.scale();
         const Vec2 worldSize{std::max(1.0f, std::round(viewportSize.x * scale)), std::max(1.0f, std::round(viewportSize.y * scale))};
-        const Vec2 worldShake = shake * scale;
         draws_.clear();
-        collectSprites(engine, *camera, worldSize, worldShake);
-        collectParticles(engine, *camera, worldSize, worldShake);
+        collectSprites(engine, *camera, worldSize);
+        collectParticles(engine, *camera, worldSize);
         std::sort(draws_.begin(), draws_.end(), [](const WorldDraw& a, const WorldDraw& b) {
             if (a.order != b.order) return a.order < b.order;
             if (a.z != b.z) return a.z > b.z;
             if (a.serial != b.serial) return a.serial < b.serial;
             return a.index < b.index;
         });
-        worldShown = composeWorld(scene, *camera, worldSize, worldShake);
+        worldShown = composeWorld(scene, *camera, worldSize, viewportSize, shake);
     }
     // The world covers the viewport; without one the interface goes over black.
     if (!worldShown) {
@@ -92,7 +91,7 @@ void SceneRenderer::draw(Engine& engine, Vec2 viewportSize, Vec2 shake) {
     resolution_.record(static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency()));
 }
 
-void SceneRenderer::collectSprites(Engine& engine, const Camera& camera, Vec2 viewportSize, Vec2 shake) {
+void SceneRenderer::collectSprites(Engine& engine, const Camera& camera, Vec2 viewportSize) {
     const float pixelsPerUnit = viewportSize.y / camera.visibleHeight();
     for (SpriteRenderer* r : engine.scene().list<SpriteRenderer>()) {
         if (!r->enabled() || r->sprite.empty()) continue;
@@ -108,7 +107,7 @@ void SceneRenderer::collectSprites(Engine& engine, const Camera& camera, Vec2 vi
         const SpriteRect size = SvgPictures::size(*picture);
         const Vec2 scale = o.lossyScale();
         const Vec3 position = o.position();
-        const Vec2 centre = camera.worldToScreen(position, viewportSize) + shake;
+        const Vec2 centre = camera.worldToScreen(position, viewportSize);
         SpriteDraw d;
         d.centreX = centre.x;
         d.centreY = centre.y;
@@ -128,7 +127,7 @@ void SceneRenderer::collectSprites(Engine& engine, const Camera& camera, Vec2 vi
     }
 }
 
-void SceneRenderer::collectParticles(Engine& engine, const Camera& camera, Vec2 viewportSize, Vec2 shake) {
+void SceneRenderer::collectParticles(Engine& engine, const Camera& camera, Vec2 viewportSize) {
     const float pixelsPerUnit = viewportSize.y / camera.visibleHeight();
     for (ParticleEmitter* e : engine.scene().list<ParticleEmitter>()) {
         const GameObject& o = e->object();
@@ -143,7 +142,7 @@ void SceneRenderer::collectParticles(Engine& engine, const Camera& camera, Vec2 
             const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1;
             Color color = p.color;
             color.a *= particleAlpha(life, e->fadeIn, e->fadeOut);
-            const Vec2 centre = camera.worldToScreen({p.position.x, p.position.y, z}, viewportSize) + shake;
+            const Vec2 centre = camera.worldToScreen({p.position.x, p.position.y, z}, viewportSize);
             SpriteDraw d;
             d.centreX = centre.x;
             d.centreY = centre.y;
@@ -156,12 +155,12 @@ void SceneRenderer::collectParticles(Engine& engine, const Camera& camera, Vec2 
             d.additive = e->additive;
             d.pixmap = svg_.pixmap(*picture, d.width / size.width);
             if (!d.pixmap) break;
-            draws_.push_back({e->sortingOrder, z, o.serial(), index, d, nullptr});
+            draws_.push_back({e->sortingOrder, z, o.serial(), index, d, nullptr, e->emissive});
         }
     }
 }
 
-bool SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 worldSize, Vec2 shake) {
+bool SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 worldSize, Vec2 viewportSize, Vec2 shake) {
     const int w = static_cast<int>(worldSize.x), h = static_cast<int>(worldSize.y);
     if (w <= 0 || h <= 0) return false;
     if (!world_ || w != worldWidth_ || h != worldHeight_) {
@@ -176,15 +175,19 @@ bool SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 worldS
         backdropKept_ = false;
     }
     plans_.clear();
-    rimPlans_.clear();
+    glowPlans_.clear();
     for (const WorldDraw& d : draws_) {
+        if (d.emissive) {
+            glowPlans_.push_back(planSprite(d.sprite, w, h));
+            continue;
+        }
         plans_.push_back(planSprite(d.sprite, w, h));
         if (d.rim) {
             SpriteDraw rim = d.sprite;
             rim.pixmap = d.rim;
             rim.tint = {255, 255, 255, d.sprite.tint.a};
             rim.additive = true;
-            rimPlans_.push_back(planSprite(rim, w, h));
+            glowPlans_.push_back(planSprite(rim, w, h));
         }
     }
 
@@ -201,7 +204,7 @@ bool SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 worldS
     LightMap lightMap;
     if (light) {
         const float pixelsPerUnit = worldSize.y / camera.visibleHeight();
-        const Vec2 centre = camera.worldToScreen(light->object().position(), worldSize) + shake;
+        const Vec2 centre = camera.worldToScreen(light->object().position(), worldSize);
         const float inner = light->innerRadius * pixelsPerUnit, outer = light->outerRadius * pixelsPerUnit;
         const std::array<float, 3> add{light->color.r * light->intensity, light->color.g * light->intensity,
                                        light->color.b * light->intensity};
@@ -236,13 +239,16 @@ bool SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 worldS
         }
         for (std::size_t i = firstSprite; i < plans_.size(); ++i) drawSprite(canvas, plans_[i], top, bottom);
         if (lit) applyLight(canvas, lightMap, top, bottom);
-        // The dissolve's rim glows: it goes on after the light, so it shows in the dark too.
-        for (const SpritePlan& p : rimPlans_) drawSprite(canvas, p, top, bottom);
+        // The dissolve's rim and shining particles go on after the light, so they show in the dark too.
+        for (const SpritePlan& p : glowPlans_) drawSprite(canvas, p, top, bottom);
     });
     backdrop_ = backdrop;
     backdropKept_ = true;
     SDL_UpdateTexture(world_, nullptr, canvas_.data(), w * 4);
-    SDL_RenderCopy(renderer_, world_, nullptr, nullptr);
+    // A shake moves the whole picture, a little enlarged so that no edge comes into view.
+    const float reachX = std::ceil(std::fabs(shake.x)), reachY = std::ceil(std::fabs(shake.y));
+    const SDL_FRect shown{shake.x - reachX, shake.y - reachY, viewportSize.x + 2 * reachX, viewportSize.y + 2 * reachY};
+    SDL_RenderCopyF(renderer_, world_, nullptr, &shown);
     return true;
 }
 

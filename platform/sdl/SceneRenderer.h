@@ -48,6 +48,7 @@ private:
         std::uint32_t index;  // a particle's place in its emitter
         SpriteDraw sprite;
         const Pixmap* rim;    // a dissolving sprite's glowing edge
+        bool emissive = false;  // shines by itself: drawn once the field is lit
     };
 
     struct Widget {
@@ -56,10 +57,11 @@ private:
         Component* component;
     };
 
-    void collectSprites(Engine& engine, const Camera& camera, Vec2 viewportSize, Vec2 shake);
-    void collectParticles(Engine& engine, const Camera& camera, Vec2 viewportSize, Vec2 shake);
+    void collectSprites(Engine& engine, const Camera& camera, Vec2 viewportSize);
+    void collectParticles(Engine& engine, const Camera& camera, Vec2 viewportSize);
     // False where nothing could be drawn.
-    bool composeWorld(Scene& scene, const Camera& camera, Vec2 worldSize, Vec2 shake);
+    // `shake` (viewport pixels) moves the composed world as it goes onto the viewport.
+    bool composeWorld(Scene& scene, const Camera& camera, Vec2 worldSize, Vec2 viewportSize, Vec2 shake);
     void drawUi(Engine& engine, Vec2 viewportSize);
     void drawPanel(FloatRect rect, SDL_Color color, float radius);
     SDL_Texture* disc(int radius);
@@ -69,7 +71,7 @@ private:
     TextTextures text_;
     BandWorkers workers_;
     std::vector<WorldDraw> draws_;
-    std::vector<SpritePlan> plans_, rimPlans_;
+    std::vector<SpritePlan> plans_, glowPlans_;
     std::vector<Widget> widgets_;  // this frame's, kept to spare the allocation
     std::vector<std::uint32_t> canvas_;
     // The clear colour with the lowest picture (the field's background) on it, as last composed:

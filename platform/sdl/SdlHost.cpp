@@ -51,6 +51,14 @@ void quietAlsa() {
 struct Rumble {
     SDL_Haptic* haptic = nullptr;
     float shakeLeft = 0;
+    float shakeLength = kShakeSeconds;
+    float shakeStrength = 1;
+    // A new jolt takes over unless a stronger one is still going.
+    void shake(float seconds, float strength) {
+        if (shakeLeft > 0 && shakeStrength * shakeLeft / shakeLength > strength) return;
+        shakeLeft = shakeLength = seconds;
+        shakeStrength = strength;
+    }
 };
 
 class SdlHost final : public Host {
@@ -201,10 +209,13 @@ private:
     void connect(Engine& engine) {
         if (connected_ == &engine) return;
         connected_ = &engine;
-        engine.device().onVibrate = [rumble = rumble_](float seconds) {
+        Device& device = engine.device();
+        // Where there is no motor a vibration shows as a nudge, which the screen-shake setting governs.
+        device.onVibrate = [rumble = rumble_, &device](float seconds) {
             if (rumble->haptic) SDL_HapticRumblePlay(rumble->haptic, 0.75f, static_cast<Uint32>(seconds * 1000));
-            else rumble->shakeLeft = kShakeSeconds;
+            else if (device.screenShakeEnabled) rumble->shake(kShakeSeconds, 1);
         };
+        device.onShake = [rumble = rumble_](float seconds, float strength) { rumble->shake(seconds, strength); };
     }
 
     // The scene keeps the aspect its camera was fitted to when it started; before any scene has
@@ -330,7 +341,8 @@ private:
         const float dt = static_cast<float>(static_cast<double>(now - lastPresent_) / static_cast<double>(SDL_GetPerformanceFrequency()));
         lastPresent_ = now;
         if (rumble_->shakeLeft <= 0) return {};
-        const float amplitude = kShakePixelsPer960 * static_cast<float>(viewport_.h) / 960 * rumble_->shakeLeft / kShakeSeconds;
+        const float amplitude = kShakePixelsPer960 * static_cast<float>(viewport_.h) / 960 * rumble_->shakeStrength *
+                                rumble_->shakeLeft / rumble_->shakeLength;
         rumble_->shakeLeft -= dt;
         const float angle = std::uniform_real_distribution<float>(0, 6.2831853f)(shakeRandom_);
         return {std::cos(angle) * amplitude, std::sin(angle) * amplitude};

@@ -1,0 +1,82 @@
+// The gold shower over the bonus messages.
+#include "presentation/GoldShower.h"
+
+#include "game/Starter.h"
+#include "scenes/Ui.h"
+
+namespace swarm {
+
+namespace {
+constexpr double kFloatSeconds = 0.4;
+// The scheduler's own allowance for clocks summed in floating point.
+constexpr double kClockTolerance = 1e-6;
+}  // namespace
+
+void goldScript::onFrame() {
+    ParticleEmitter* shower = gold.get();
+    if (!shower) return;
+    const bool shown = bonus && bonus->activeSelf();
+    if (!shown && shower->isPlaying()) shower->stop();
+    const Label* text = bonus ? bonus->get<Label>() : nullptr;
+    if (!shown || !text || text->color.a != 1) return;
+    shower->gravityModifier = 0;
+    shower->play();
+    // Every opaque frame puts the fall back; one routine waits for the last of them, where one
+    // a frame would pile up without end while the clock stands still.
+    fallAt = time().time + kFloatSeconds;
+    if (!isRunning(waiting)) waiting = startRoutine(wait());
+}
+
+Routine goldScript::wait() {
+    while (time().time + kClockTolerance < fallAt) co_await Wait{fallAt - time().time};
+    if (ParticleEmitter* shower = gold.get()) shower->gravityModifier = 1;
+}
+
+// ---- In the game scene ----
+
+namespace {
+constexpr int kGoldOrder = 14;  // over the spiders and the beam
+constexpr Vec2 kShowerBox{4.5f, 0.6f};
+}  // namespace
+
+void buildGoldShower(Scene& scene, const Starter& starter) {
+    const Camera* camera = scene.mainCamera();
+    const RectTransform* layout = starter.bonus ? starter.bonus->get<RectTransform>() : nullptr;
+    if (!camera || !layout) return;
+    // The message is laid out on the canvas; the gold flies in the world, right behind it.
+    const Vec2 centre = layout->canvasRect().center();
+    const Vec3 behind = camera->screenToWorld({centre.x, kCanvasSize.y - centre.y}, kCanvasSize);
+
+    GameObject& holder = scene.create("gold");
+    holder.setPosition({behind.x, behind.y, 0});
+    auto& gold = holder.add<ParticleEmitter>();
+    gold.sprite = "sprites/particle_gold.svg";
+    gold.startColor = ui::kGold;
+    gold.startSize = 0.28f;
+    gold.startSizeSpread = 0.35f;
+    gold.startSpeed = 1.8f;
+    gold.startSpeedSpread = 0.6f;
+    gold.direction = 90;
+    gold.spread = 220;
+    gold.drag = 1.3f;
+    gold.lifetime = 1.9f;
+    gold.lifetimeSpread = 0.3f;
+    gold.emissionRate = 32;
+    gold.bursts = {{0, 26}};
+    gold.looping = true;
+    gold.duration = 1;
+    gold.shapeBox = kShowerBox;
+    gold.spin = 240;
+    gold.endSizeFactor = 0.7f;
+    gold.fadeIn = 0.05f;
+    gold.fadeOut = 0.35f;
+    gold.emissive = true;
+    gold.maxParticles = 240;
+    gold.sortingOrder = kGoldOrder;
+
+    auto& shower = holder.add<goldScript>();
+    shower.gold = Ref<ParticleEmitter>(&gold);
+    shower.bonus = starter.bonus;
+}
+
+}  // namespace swarm

@@ -1,0 +1,30 @@
+#pragma once
+#include "scenes/Engine.h"
+
+namespace swarm {
+
+class Starter;
+
+// A shower of gold over a bonus message: while the message shows fully opaque the gold floats
+// out, and 0.4 s after its last opaque frame it falls.
+class goldScript : public BehaviourOf<goldScript> {
+public:
+    Ref<ParticleEmitter> gold;
+    ObjectRef bonus;  // carries the text label whose alpha is watched
+
+    template <class Self, class Visit>
+    static void publicFields(Self& s, Visit&& v) { v("gold", s.gold); v("bonus", s.bonus); }
+
+    void onFrame() override;
+
+private:
+    Routine wait();
+
+    RoutineHandle waiting;
+    double fallAt = 0;  // game time at which the gold starts to fall
+};
+
+// The gold over the controller's bonus message.
+void buildGoldShower(Scene& scene, const Starter& starter);
+
+}  // namespace swarm
