@@ -111,8 +111,9 @@ Bot::Sight Bot::look(Session& session, Starter* starter) {
         const Vec2 p = o->position().xy();
         if (!spider || !onScreen(engine, p)) continue;
         const bool asleep = showsAsleep(spider->skinIndex());
+        const bool radiating = spider->radiation && spider->radiation->isPlaying();
         // Only a sleeper is a target, so only a sleeper is checked for a button over it.
-        sight.spiders.push_back({o->serial(), p, asleep, asleep && underButton(engine, toScreen(engine, p))});
+        sight.spiders.push_back({o->serial(), p, asleep, radiating, asleep && underButton(engine, toScreen(engine, p))});
     }
     // A bubble counts once it is seen: risen onto the field and not behind a button.
     if (shown(starter->bubble)) {
@@ -299,7 +300,7 @@ void Bot::drag(Engine& engine, const Sight& sight) {
         const Vec2 blade = *sight.blade;
         const SeenSpider* next = nullptr;
         for (const SeenSpider& s : sight.spiders)
-            if (!next || distance(s.position, blade) < distance(next->position, blade)) next = &s;
+            if (!s.radiating && (!next || distance(s.position, blade) < distance(next->position, blade))) next = &s;
         if (next) {
             const Vec2 toward = next->position - blade;
             const float length = toward.length();

@@ -32,6 +32,7 @@ private:
         std::uint64_t serial;
         Vec2 position;  // world
         bool asleep;    // shows closed eyes or the smoke's stun
+        bool radiating; // glows: old or about to be, and so proof against the blade
         bool coveredByButton;  // looked at for sleepers only
     };
     // What the screen shows after the last frame.

@@ -36,7 +36,7 @@ void Starter::Sleep() {
         s->isSleep = true;
         s->SleepSpider();
         SleepList.emplace_back(s);
-        // The first-play hint pointing at this sleeper goes here.
+        showTouchHint(*s);  // on the first game, for the first sleeper
     }
 }
 

@@ -25,12 +25,7 @@ void Starter::onCreate() {
     scoreBoardText = scoreBoardObj ? scoreBoardObj->get<Label>() : nullptr;
     if (ParticleEmitter* left = LeftSmoke.get()) left->stop();
     if (ParticleEmitter* right = RightSmoke.get()) right->stop();
-    if (engine().prefs().getInt("HasLaunched", 0) == 0) {
-        firstTime = true;
-        firstTimeTouch = true;
-        firstTimeBeam = true;
-        firstTimeDrag = true;
-    }
+    armFirstPlayHints();
 }
 
 void Starter::onFrame() {

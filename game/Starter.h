@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/SharedStatics.h"
@@ -199,7 +200,15 @@ private:
     Routine beamRelease();
     Routine increaseIntensity();
     // Tutorial.cpp
+    void armFirstPlayHints();
+    void showTouchHint(const Spider& sleeper);
     void showBeamHint();
+    bool handShown() const;
+    void showHintText();
+    void showHintText(const std::string& text);
+    void placeHand(Vec3 at);
+    void playOnHand(const std::string& clip);
+    Routine disableInitialTouch();
 
     // Private fields: a new game starts with these.
     ObjectRef power;

@@ -1,16 +1,101 @@
 // The first-play hints: a hand and a short text that show each gesture once, on the first games.
 #include "game/Tutorial.h"
 
+#include <string>
+
 #include "game/Starter.h"
 #include "scenes/Ui.h"
+#include "spiders/Spider.h"
 
 namespace swarm {
 
-// The completion check and the "Slide" hint plug in here.
-void Starter::showFirstPlayHints() {}
+namespace {
+const std::string kLaunchedKey = "HasLaunched";
+const std::string kBeamHint = "Touch 'n' Hold";
+const std::string kSlideHint = "Slide";
+constexpr double kHintSeconds = 5;
+constexpr Vec3 kFieldCentre{0, 0, 0};
+}  // namespace
 
-// The "Touch 'n' Hold" hint, shown before the beam's hold test, plugs in here.
-void Starter::showBeamHint() {}
+void Starter::armFirstPlayHints() {
+    if (engine().prefs().getInt(kLaunchedKey, 0) != 0) return;
+    firstTime = true;
+    firstTimeTouch = true;
+    firstTimeBeam = true;
+    firstTimeDrag = true;
+}
+
+// Frame step 4: the completion check, or the "Slide" hint once the blade is out.
+void Starter::showFirstPlayHints() {
+    if (!firstTime) return;
+    if (!firstTimeTouch && !firstTimeBeam && !firstTimeDrag) {
+        firstTime = false;
+        // Kept at once: a crash or a killed game must not bring the whole tutorial back.
+        Prefs& prefs = engine().prefs();
+        prefs.setInt(kLaunchedKey, 1);
+        prefs.save();
+        return;
+    }
+    if (!firstTimeDrag || handShown() || !(dragPiece && dragPiece->activeSelf())) return;
+    showHintText(kSlideHint);
+    handActive = true;
+    placeHand(kFieldCentre);
+    playOnHand("touchSlide");
+    firstTimeDrag = false;
+    startRoutine(disableInitialTouch());
+}
+
+// In the sleep wave, for the first spider it really puts to sleep: not an old one it only picked.
+void Starter::showTouchHint(const Spider& sleeper) {
+    if (!firstTime || !firstTimeTouch || !sleeper.isSleep || sleeper.tooOld || sleeper.IsDestroy) return;
+    showHintText();
+    handActive = true;
+    playOnHand("touch");
+    placeHand(sleeper.object().position());
+    if (AnimationPlayer* clips = hand ? hand->get<AnimationPlayer>() : nullptr) clips->queue("toucheffect");
+    firstTimeTouch = false;
+    startRoutine(disableInitialTouch());
+}
+
+// Before the beam's hold test, once the charge is full; it waits for any other hint to go.
+void Starter::showBeamHint() {
+    if (!firstTime || !firstTimeBeam || handShown()) return;
+    showHintText(kBeamHint);
+    handActive = true;
+    placeHand(kFieldCentre);
+    playOnHand("touchHold");
+    firstTimeBeam = false;
+    startRoutine(disableInitialTouch());
+}
+
+bool Starter::handShown() const { return hand && hand->activeSelf(); }
+
+// With the text the scene gave it.
+void Starter::showHintText() {
+    if (TutText) TutText->setActive(true);
+}
+
+void Starter::showHintText(const std::string& text) {
+    if (Label* label = TutText ? TutText->get<Label>() : nullptr) label->text = text;
+    showHintText();
+}
+
+void Starter::placeHand(Vec3 at) {
+    if (!hand) return;
+    hand->setPosition(at);
+    hand->setActive(true);
+}
+
+void Starter::playOnHand(const std::string& clip) {
+    if (AnimationPlayer* clips = hand ? hand->get<AnimationPlayer>() : nullptr) clips->play(clip);
+}
+
+Routine Starter::disableInitialTouch() {
+    co_await Wait{kHintSeconds};
+    handActive = false;
+    if (hand) hand->setActive(false);
+    if (TutText) TutText->setActive(false);
+}
 
 // ---- In the game scene ----
 
@@ -40,11 +125,13 @@ GameObject& buildHand(Scene& scene, int sortingOrder) {
     auto& art = pictureObject.add<SpriteRenderer>();
     art.sprite = "sprites/hand.svg";
     art.sortingOrder = sortingOrder + 1;
+    art.emissive = true;  // the field's light, dimmed or red, must not hide the gesture
     GameObject& ringObject = scene.create("Ring", &hand);
     auto& ringArt = ringObject.add<SpriteRenderer>();
     ringArt.sprite = "sprites/touch_ring.svg";
     ringArt.sortingOrder = sortingOrder;
     ringArt.color.a = 0;
+    ringArt.emissive = true;
 
     auto& player = hand.add<AnimationPlayer>();
     // A tap: down onto the spot and back up.

@@ -30,6 +30,7 @@ public:
     int sortingOrder = 0;
     Material material;
     bool additive = false;  // adds light instead of covering: glows, sparks
+    bool emissive = false;  // shines by itself: the field's light does not dim it
 };
 
 // The one 2D point light over the field. Off means dark.

@@ -1,18 +1,122 @@
 // The blade: out at a streak of 16, dragged by the finger, killing what it touches.
 #include "spiders/Blade.h"
 
+#include <algorithm>
+
 #include "game/Starter.h"
 #include "scenes/Ui.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
+#include "spiders/Spider.h"
 
 namespace swarm {
+
+namespace {
+constexpr float kGreenPoints = 2;
+constexpr float kVioletPoints = 4;
+// The finger is this far from the camera, on the field.
+constexpr float kFieldDepth = 10;
+// The splash has its colour by then.
+constexpr double kSpillAfter = 0.16;
+constexpr double kSpillSeconds = 0.74;
+}  // namespace
+
+void dragscript::onCreate() {
+    if (ParticleEmitter* spray = spill.get()) spray->stop();
+}
+
+void dragscript::onFrame() {
+    keepHumming();
+    followFinger();
+}
+
+bool dragscript::running() const { return bladeRunning && bladeRunning->activeSelf(); }
+
+void dragscript::keepHumming() {
+    AudioSource* source = audioSource.get();
+    if (!source) return;
+    if (running() && !playingAudio) {
+        playingAudio = true;
+        source->clip = dragSound;
+        source->loop = true;
+        source->play();
+    } else if (!running()) {
+        // The hum ends with its current pass rather than being cut.
+        playingAudio = false;
+        source->setLoop(false);
+    }
+}
+
+void dragscript::followFinger() {
+    if (input().touchCount() == 0 || !running()) return;
+    const Touch& finger = input().touch(0);
+    // A touch that has just come down or gone up does not pull.
+    if (finger.phase != TouchPhase::Moved && finger.phase != TouchPhase::Stationary) return;
+    const Camera* camera = scene().mainCamera();
+    if (!camera) return;
+    const Vec3 target = camera->screenToWorld(finger.position, engine().device().screenSize(), kFieldDepth);
+    const Vec3 at = object().position();
+    const float t = std::clamp(speed * time().deltaTime, 0.0f, 1.0f);
+    object().setPosition(at + (target - at) * t);
+    // The finger leads the blade; bumps do not send it sliding off.
+    if (auto* body = object().get<RigidBody>()) body->setVelocity({0, 0});
+}
+
+void dragscript::onContact(GameObject& other) {
+    if (other.tag() != "spider") return;
+    Spider* s = other.get<Spider>();
+    // Old spiders are immune to the blade.
+    if (!s || s->IsDestroy || s->tooOld) return;
+    const bool violet = s->isPhaseTwo;
+    Starter::score += violet ? kVioletPoints : kGreenPoints;
+    if (AudioSource* source = audioSource.get()) source->playOneShot(violet ? violetkill : greenkill);
+    // Blade kills change the score only: the streak and the charge are the taps' own.
+    s->IsDestroy = true;
+    s->bladeTouched = true;
+    startRoutine(slowMove(ObjectRef(&other)));
+}
+
+Routine dragscript::slowMove(ObjectRef spider) {
+    co_await Wait{kSpillAfter};
+    // A victory, a revive or a defeat may have swept the spider away meanwhile.
+    GameObject* splashed = spider.get();
+    const SpriteRenderer* splash = splashed ? splashed->get<SpriteRenderer>() : nullptr;
+    if (!splash || !spill) co_return;
+    spill->startColor = splash->color;
+    spill->play();
+    co_await Wait{kSpillSeconds};
+    if (ParticleEmitter* spray = spill.get()) spray->stop();
+}
 
 // ---- In the game scene ----
 
 namespace {
 constexpr float kBladeRadius = 0.45f;
 constexpr int kBladeOrder = 1;
+constexpr float kGlowScale = 1.35f;
+const Color kGlow{1.0f, 0.6f, 0.2f, 0.85f};
+constexpr int kSpillOrder = 6;  // over the spiders' bodies, under the beam
+
+// Drops of the splash's colour flung off the blade's teeth.
+void makeSpill(ParticleEmitter& spray) {
+    spray.sprite = "sprites/particle_dot.svg";
+    spray.startSize = 0.2f;
+    spray.startSizeSpread = 0.4f;
+    spray.startSpeed = 3.2f;
+    spray.startSpeedSpread = 0.4f;
+    spray.spread = 360;
+    spray.drag = 2.5f;
+    spray.gravityModifier = 0.25f;
+    spray.lifetime = 0.55f;
+    spray.lifetimeSpread = 0.3f;
+    spray.emissionRate = 70;
+    spray.shapeRadius = 0.35f;
+    spray.endSizeFactor = 0.5f;
+    spray.fadeOut = 0.4f;
+    spray.looping = true;
+    spray.maxParticles = 120;
+    spray.sortingOrder = kSpillOrder;
+}
 }  // namespace
 
 void bindBlade(Scene& scene, Starter& starter) {
@@ -31,6 +135,25 @@ void bindBlade(Scene& scene, Starter& starter) {
     auto& picture = rotation.add<SpriteRenderer>();
     picture.sprite = "sprites/blade.svg";
     picture.sortingOrder = kBladeOrder;
+    GameObject& glowObject = scene.create("glow", &rotation);
+    glowObject.setLocalScale({kGlowScale, kGlowScale, 1});
+    auto& glow = glowObject.add<SpriteRenderer>();
+    glow.sprite = "sprites/blade_glow.svg";
+    glow.color = kGlow;
+    glow.additive = true;
+    glow.sortingOrder = kBladeOrder - 1;
+
+    auto& spray = scene.create("spill", &blade).add<ParticleEmitter>();
+    makeSpill(spray);
+    auto& drag = blade.add<dragscript>();
+    drag.audioSource = &blade.add<AudioSource>();
+    // The spinning piece, not the blade itself: it goes off while the blade falls away, when
+    // the blade's own behaviour still runs to end the hum.
+    drag.bladeRunning = &rotation;
+    drag.dragSound = {"drag"};
+    drag.greenkill = starter.greenKillClip;
+    drag.violetkill = starter.violetKillClip;
+    drag.spill = Ref<ParticleEmitter>(&spray);
     blade.setActive(false);
 
     starter.dragPiece = &blade;

@@ -205,6 +205,8 @@ TEST_F(PowerUpTest, AGameLeftMidFreezeThroughThePausePanelStartsTheNextWithNoFla
     t.frames(2);
     ASSERT_EQ(t.scene().name(), "menu");
     EXPECT_TRUE(frozenScript::frozenActive) << "the scene's end cut the freeze short";
+    // Past the first games: no hint's hand holds the sleepers the waves should wake.
+    t.engine.prefs().setInt("HasLaunched", 1);
     t.engine.loadScene("game");
     t.frames(1);
     EXPECT_FALSE(frozenScript::frozenActive);

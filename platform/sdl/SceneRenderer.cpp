@@ -123,7 +123,7 @@ void SceneRenderer::collectSprites(Engine& engine, const Camera& camera, Vec2 vi
         const SvgPictures::Dissolved look = svg_.dissolved(*picture, std::max(d.width / size.width, d.height / size.height), step);
         if (!look.remains) continue;
         d.pixmap = look.remains;
-        draws_.push_back({r->sortingOrder, position.z, o.serial(), 0, d, look.rim});
+        draws_.push_back({r->sortingOrder, position.z, o.serial(), 0, d, look.rim, r->emissive});
     }
 }
 
@@ -177,11 +177,7 @@ bool SceneRenderer::composeWorld(Scene& scene, const Camera& camera, Vec2 worldS
     plans_.clear();
     glowPlans_.clear();
     for (const WorldDraw& d : draws_) {
-        if (d.emissive) {
-            glowPlans_.push_back(planSprite(d.sprite, w, h));
-            continue;
-        }
-        plans_.push_back(planSprite(d.sprite, w, h));
+        (d.emissive ? glowPlans_ : plans_).push_back(planSprite(d.sprite, w, h));
         if (d.rim) {
             SpriteDraw rim = d.sprite;
             rim.pixmap = d.rim;

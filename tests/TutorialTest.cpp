@@ -1,0 +1,141 @@
+// The first-play hints on the real game scene, from empty preferences: the hand on the first
+// sleeper, "Touch 'n' Hold" on a full charge, "Slide" at the blade, and "HasLaunched" kept at once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/GameSceneFixture.h"
+
+namespace swarm::test {
+namespace {
+
+struct TutorialTest : GameSceneTest {
+    GameObject& hand() { return *starter().hand; }
+    GameObject& hint() { return *starter().TutText; }
+    std::string hintText() { return hint().get<Label>()->text; }
+    std::string handClip() { return hand().get<AnimationPlayer>()->currentClip(); }
+    // What the device keeps: the saved file, as a killed game would leave it.
+    int storedLaunched() { return platform::Prefs(t.prefsDir).getInt("HasLaunched", -1); }
+
+    // Runs until a wave puts someone to sleep; that spider.
+    Spider* untilFirstSleeper() {
+        for (int wave = 0; wave < 10; ++wave) {
+            untilSpawnTick();
+            if (!starter().sleepers().empty()) return starter().sleepers().front().get();
+        }
+        ADD_FAILURE() << "nobody fell asleep";
+        return nullptr;
+    }
+    void untilHandGone() {
+        for (int n = 0; n < 400 && hand().activeSelf(); ++n) t.frames(1);
+        ASSERT_FALSE(hand().activeSelf());
+    }
+    // The streak puts the blade out in one frame; the hints look for it from the next.
+    void putBladeOut() {
+        Starter::inRow = 16;
+        starter().bladeBar->setValue(16);
+        t.frames(2);
+    }
+};
+
+TEST_F(TutorialTest, EachHintComesOnceInItsSituationAndThenTheTutorialIsKept) {
+    ASSERT_TRUE(starter().firstTime);
+    EXPECT_FALSE(hand().activeSelf());
+    const std::string sceneText = hintText();
+
+    // The first sleeper gets the hand, tapping on it; the scene's own text shows.
+    Spider* sleeper = untilFirstSleeper();
+    ASSERT_NE(sleeper, nullptr);
+    EXPECT_TRUE(hand().activeSelf());
+    EXPECT_TRUE(hint().activeSelf());
+    EXPECT_EQ(hintText(), sceneText);
+    EXPECT_TRUE(Starter::handActive);
+    EXPECT_EQ(hand().position(), sleeper->object().position());
+    EXPECT_EQ(handClip(), "touch");
+    t.seconds(0.6f);
+    EXPECT_EQ(handClip(), "toucheffect");
+
+    // A full charge meanwhile waits for that hand to go.
+    starter().LoaderBar->setValue(80);
+    t.seconds(1);
+    EXPECT_EQ(hintText(), sceneText);
+    untilHandGone();
+    EXPECT_FALSE(Starter::handActive);
+    t.frames(1);
+    EXPECT_TRUE(hand().activeSelf());
+    EXPECT_EQ(hintText(), "Touch 'n' Hold");
+    EXPECT_EQ(hand().position(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(handClip(), "touchHold");
+    untilHandGone();
+    EXPECT_FALSE(hint().activeSelf());
+    EXPECT_EQ(storedLaunched(), -1);
+
+    // The blade brings the last one; the tutorial is kept on disk at once.
+    starter().LoaderBar->setValue(0);
+    putBladeOut();
+    EXPECT_TRUE(hand().activeSelf());
+    EXPECT_EQ(hintText(), "Slide");
+    EXPECT_EQ(handClip(), "touchSlide");
+    t.frames(1);
+    EXPECT_FALSE(starter().firstTime);
+    EXPECT_EQ(storedLaunched(), 1);
+    t.seconds(5);
+    EXPECT_FALSE(hand().activeSelf());
+    EXPECT_FALSE(hint().activeSelf());
+
+    // A new game arms no hint.
+    t.engine.loadScene("game");
+    t.frames(1);
+    EXPECT_FALSE(starter().firstTime);
+    starter().LoaderBar->setValue(80);
+    untilFirstSleeper();
+    putBladeOut();
+    t.frames(2);
+    EXPECT_FALSE(hand().activeSelf());
+}
+
+TEST_F(TutorialTest, NoHintPointsAtASpiderTheWaveCouldNotPutToSleep) {
+    // Old spiders that do not radiate yet are picked, but stay awake.
+    clearField();
+    t.frames(1);
+    untilSpawnTick();  // a wave over an empty field
+    setLiveCount(10);
+    t.frames(1);
+    for (GameObject* o : spiderObjects()) {
+        Spider& s = *o->get<Spider>();
+        s.timer = 70;
+        s.tooOld = true;
+    }
+    untilSpawnTick();
+    EXPECT_FALSE(starter().sleepers().empty()) << "the wave did pick";
+    EXPECT_FALSE(hand().activeSelf());
+    EXPECT_TRUE(starter().firstTimeTouch);
+    setLiveCount(0);
+    setLiveCount(10);
+    ASSERT_NE(untilFirstSleeper(), nullptr);
+    EXPECT_TRUE(hand().activeSelf());
+}
+
+TEST_F(TutorialTest, AGameLeftOrLostBeforeTheLastHintLeavesTheTutorialDue) {
+    untilFirstSleeper();
+    ASSERT_TRUE(Starter::handActive);
+    // Left within the hint's 5 s: bumps wake spiders again in the next game.
+    t.engine.loadScene("game");
+    t.frames(1);
+    EXPECT_FALSE(Starter::handActive);
+    EXPECT_TRUE(starter().firstTime);
+
+    // Lost before the blade was ever earned.
+    untilFirstSleeper();
+    setLiveCount(110);
+    for (int tick = 0; tick < 3 && !starter().gameOver(); ++tick) untilSpawnTick();
+    ASSERT_TRUE(starter().gameOver());
+    t.seconds(6);
+    EXPECT_EQ(storedLaunched(), -1);
+    t.engine.loadScene("game");
+    t.frames(1);
+    EXPECT_TRUE(starter().firstTime && starter().firstTimeTouch && starter().firstTimeBeam && starter().firstTimeDrag);
+}
+
+}  // namespace
+}  // namespace swarm::test
