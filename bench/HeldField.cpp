@@ -29,6 +29,7 @@ SessionConfig heldConfig(const std::filesystem::path& prefs) {
 }  // namespace
 
 HeldField::HeldField(int count) : count_(count), prefs_(scratchDir("field")), session_(heldConfig(prefs_)) {
+    session_.engine().prefs().setInt("HasLaunched", 1);  // a game like any other, without the first hints
     session_.step(kBenchStep);  // loads the scene
     session_.step(kBenchStep);  // the first spiders
     upkeep();
@@ -52,6 +53,30 @@ void HeldField::upkeep() {
         s->isSleep = false;
         s->SleepSpider();
     }
+}
+
+bool HeldField::beamFiring() {
+    const Starter* starter = session_.starter();
+    return starter && starter->beamFiring();
+}
+
+void HeldField::fireBeam() {
+    Engine& engine = session_.engine();
+    Starter* starter = session_.starter();
+    const Camera* camera = engine.scene().mainCamera();
+    if (!starter || !camera) return;
+    // On the ground by the bottom edge, out of the spiders' way.
+    const Vec2 finger = camera->worldToScreen({0, -5.6f, 0}, engine.device().screenSize());
+    if (fingerDown_) engine.input().fingerUp(0, finger);
+    const ParticleEmitter* sparks = starter->DestructionEffect.get();
+    do {
+        frame();
+        upkeep();
+    } while (sparks && !sparks->particles().empty());
+    starter->LoaderBar->setValue(80);
+    engine.input().fingerDown(0, finger);
+    fingerDown_ = true;
+    for (int i = 0; i < 600 && !starter->beamFiring(); ++i) frame();
 }
 
 }  // namespace swarm

@@ -25,12 +25,16 @@ public:
     // `count` spiders awake, and the score is held where a spawn brings a single spider.
     void upkeep();
     Engine& engine() { return session_.engine(); }
-    Session& session() { return session_; }
+    // Whether a beam is firing; and, once the last one's sparks have died out, with the field
+    // set back to `count` awake spiders, a finger resting on a full charge until the next goes off.
+    bool beamFiring();
+    void fireBeam();
 
 private:
     int count_;
     std::filesystem::path prefs_;
     Session session_;
+    bool fingerDown_ = false;
 };
 
 }  // namespace swarm

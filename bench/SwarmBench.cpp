@@ -159,27 +159,11 @@ void BM_BeamFrame(benchmark::State& state) {
     HeldField field(count);
     BareWorld bare(count);
     Engine& engine = field.engine();
-    Starter& starter = *field.session().starter();
-    Camera& camera = *engine.scene().mainCamera();
-    const Vec2 finger = camera.worldToScreen({0, -5.6f, 0}, engine.device().screenSize());
-    bool fingerDown = false;
-    const ParticleEmitter& sparks = *starter.DestructionEffect.get();
-    auto fireBeam = [&] {
-        if (fingerDown) engine.input().fingerUp(0, finger);
-        do {
-            field.frame();
-            field.upkeep();
-        } while (!sparks.particles().empty());
-        starter.LoaderBar->setValue(80);
-        engine.input().fingerDown(0, finger);
-        fingerDown = true;
-        for (int i = 0; i < 600 && !starter.beamFiring(); ++i) field.frame();
-    };
     double framesTime = 0, bareTime = 0, worst = 0, particles = 0;
     int beams = 0;
     for (auto _ : state) {
-        if (!starter.beamFiring()) {
-            fireBeam();
+        if (!field.beamFiring()) {
+            field.fireBeam();
             ++beams;
         }
         const auto start = Clock::now();

@@ -170,7 +170,7 @@ constexpr float kFullCharge = 80;
 // Above the spiders (2 to 9) and their radiation.
 constexpr int kBeamOrder = 12;
 const Color kSparkBlue{0.55f, 0.92f, 1.0f, 1};
-const Color kWaveBlue{0.45f, 0.85f, 1.0f, 0.9f};
+const Color kWaveWhite{0.85f, 0.97f, 1.0f, 0.6f};
 const Color kInnerViolet{0.85f, 0.55f, 1.0f, 0.8f};
 
 // Sparks that fly out across the whole field and dissolve the green spiders they touch.
@@ -200,21 +200,25 @@ void makeSparks(ParticleEmitter& sparks) {
     sparks.sortingOrder = kBeamOrder;
 }
 
-// The shock wave: rings that swell from the finger over the field.
+// The shock wave: two rings of dashes that race out from the finger over the field. Small
+// pieces rather than one swelling ring, which would be drawn afresh at every size it passes.
 void makeWave(ParticleEmitter& wave) {
-    wave.sprite = "sprites/touch_ring.svg";
-    wave.startColor = kWaveBlue;
+    wave.sprite = "sprites/particle_spark.svg";
+    wave.startColor = kWaveWhite;
     wave.startSize = 0.8f;
-    wave.startSpeed = 0;
-    wave.lifetime = 1.1f;
+    wave.startSpeed = 12;
+    wave.lifetime = 0.9f;
     wave.emissionRate = 0;
-    wave.bursts = {{0, 1}, {0.18f, 1}};
+    wave.bursts = {{0, 150}, {0.1f, 150}};
     wave.looping = false;
     wave.duration = 0.3f;
-    wave.endSizeFactor = 26;
-    wave.fadeOut = 0.7f;
+    wave.spread = 360;
+    wave.endSizeFactor = 1.6f;
+    wave.fadeOut = 0.5f;
+    wave.alignToVelocity = true;
     wave.additive = true;
     wave.emissive = true;
+    wave.maxParticles = 300;
     wave.sortingOrder = kBeamOrder;
 }
 
