@@ -37,6 +37,9 @@ public:
     std::uint8_t constraints = FreezeNone;  // Freeze flags
     float mass = 1;
     float linearDrag = 0;
+    // A body at rest sleeps, and two sleeping bodies report no contact even when a script moves
+    // one into the other; one that must never miss a touch (a blade the finger drags) stays awake.
+    bool canSleep = true;
     Vec2 velocity() const;
     void setVelocity(Vec2 v);
 

@@ -143,6 +143,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
                     b.body->SetAwake(true);
                 }
                 if (b.body->GetLinearDamping() != rb->linearDrag) b.body->SetLinearDamping(rb->linearDrag);
+                if (b.body->IsSleepingAllowed() != rb->canSleep) b.body->SetSleepingAllowed(rb->canSleep);
                 const bool fixedRotation = rb->constraints & FreezeRotation;
                 if (b.body->IsFixedRotation() != fixedRotation) b.body->SetFixedRotation(fixedRotation);
                 // Box2D leaves a body without colliders massless, and gravity would not move it.

@@ -126,6 +126,7 @@ void bindBlade(Scene& scene, Starter& starter) {
     body.type = RigidBody::Type::Dynamic;
     body.gravityScale = 0;
     body.constraints = FreezeRotation;
+    body.canSleep = false;  // the finger moves it into spiders at rest, which must feel it
 
     GameObject& rotation = scene.create("rotationPiece", &blade);
     auto& spin = rotation.add<AnimationPlayer>();

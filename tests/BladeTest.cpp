@@ -78,9 +78,11 @@ TEST_F(BladeTest, ItKillsAndScoresWhatItTouchesButOldAndDyingSpiders) {
     bladeOut({-2, -4, 0});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spider& s = awakeSpider({1.0f, 1.0f}, c.violet);
+        Spider& s = sleepingSpider({1.0f, 1.0f}, c.violet);
         s.tooOld = c.old;
         s.IsDestroy = c.dying;
+        // Long enough at rest for the physics to let both bodies sleep.
+        t.seconds(1);
         const float score = Starter::score;
         const std::int32_t streak = Starter::inRow;
         const float charge = this->charge();

@@ -428,6 +428,57 @@ TEST_F(ControlTest, TheLightInTheStateDarkensNearTheLimit) {
     EXPECT_EQ(fieldOf(101)["on"], false);
 }
 
+// What a tool sees of the blade: out at a streak of 16, humming, dragged onto a spider it kills
+// and scores, then gone with its hum.
+TEST_F(ControlTest, AToolDragsTheBladeOntoASpiderAndHearsItsHum) {
+    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}})["ok"]);
+    Starter::inRow = 16;
+    run.session().starter()->bladeBar->setValue(16);
+    send({{"cmd", "step"}, {"frames", 2}});
+    Json s = state();
+    ASSERT_TRUE(s["objects"]["dragPiece"]);
+    auto dragSounds = [&] {
+        std::vector<std::string> kinds;
+        const Json reply = send({{"cmd", "sounds"}});
+        for (const Json& e : reply["sounds"])
+            if (e["clip"] == "drag") kinds.push_back(e["kind"]);
+        return kinds;
+    };
+    EXPECT_EQ(dragSounds(), std::vector<std::string>{"play"});
+
+    // A finger comes down clear of the spiders (a tap on one would split it and end the blade),
+    // then slides after a young one: the blade closes in and takes it.
+    const Json* target = nullptr;
+    for (const Json& spider : s["spiders"])
+        if (!spider["tooOld"] && !spider["IsDestroy"]) target = &spider;
+    ASSERT_NE(target, nullptr);
+    const Json prey = *target;
+    double x = -2.8, y = -5.4;
+    for (const Json& spider : s["spiders"])
+        if (std::hypot(spider["x"].get<double>() - x, spider["y"].get<double>() - y) < 0.8) x = 2.8;
+    ASSERT_TRUE(send({{"cmd", "touch"}, {"id", 1}, {"phase", "began"}, {"x", x}, {"y", y}, {"space", "world"}})["ok"]);
+    send({{"cmd", "step"}});
+    const double score = state()["score"];
+    bool killed = false;
+    for (int i = 0; i < 400 && !killed; ++i) {
+        s = state();
+        for (const Json& spider : s["spiders"]) {
+            if (spider["id"] != prey["id"]) continue;
+            killed = spider["bladeTouched"];
+            x = spider["x"];
+            y = spider["y"];
+        }
+        send({{"cmd", "touch"}, {"id", 1}, {"phase", "moved"}, {"x", x}, {"y", y}, {"space", "world"}});
+        send({{"cmd", "step"}});
+    }
+    EXPECT_TRUE(killed) << "the blade never reached the spider";
+    EXPECT_GE(state()["score"].get<double>() - score, 2.0);
+    ASSERT_TRUE(send({{"cmd", "touch"}, {"id", 1}, {"phase", "ended"}, {"x", x}, {"y", y}, {"space", "world"}})["ok"]);
+    send({{"cmd", "step"}, {"frames", 11 * 60}});
+    EXPECT_FALSE(state()["objects"]["dragPiece"]);
+    EXPECT_EQ(dragSounds(), std::vector<std::string>{"endloop"}) << "the hum runs out with the blade";
+}
+
 TEST(ControlExecutable, AToolTapsASleepingSpiderOverStandardInputAndOutput) {
     test::ControlProcess game("--seed 4");
     tapASleepingSpider([&](const Json& command) {

@@ -244,6 +244,7 @@ TEST_F(PowerUpTest, APowerUpMessageDoesNotRewardAStandingStreakAgain) {
         t.frames(1);
         ASSERT_EQ(bonusLabel().text, c.reward);
         EXPECT_NEAR(Starter::score - before, c.points + TestEngine::kStep, 1e-3f);
+        clearField();  // the blade out at 16 would score the spiders it meets
         release(*starter().dark);
         ASSERT_EQ(bonusLabel().text, "AwZm! +30");
         before = Starter::score;
