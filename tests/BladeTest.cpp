@@ -93,7 +93,9 @@ TEST_F(BladeTest, ItKillsAndScoresWhatItTouchesButOldAndDyingSpiders) {
         EXPECT_EQ(s.bladeTouched, c.sound != nullptr);
         const auto sounds = oneShots();
         EXPECT_EQ(sounds.size(), c.sound ? 1u : 0u);
-        if (c.sound && !sounds.empty()) EXPECT_EQ(sounds.front(), c.sound);
+        if (c.sound && !sounds.empty()) {
+            EXPECT_EQ(sounds.front(), c.sound);
+        }
         EXPECT_EQ(Starter::inRow, streak) << "blade kills are no streak";
         EXPECT_EQ(this->charge(), charge) << "nor a charge";
         blade().setPosition({-2, -4, 0});

@@ -398,9 +398,11 @@ TEST_F(ControlTest, AToolRestsAFingerToFireTheBeamAndWatchesItEnd) {
     EXPECT_LT(slowest, 0.21);
     EXPECT_EQ(s["timeScale"], 1.0);
     EXPECT_EQ(s["LoaderBar"]["value"], 0.0);
-    for (const Json& spider : s["spiders"])
-        if (onTheField.contains(spider["id"].get<std::uint64_t>()) && !spider["isPhaseTwo"])
+    for (const Json& spider : s["spiders"]) {
+        if (onTheField.contains(spider["id"].get<std::uint64_t>()) && !spider["isPhaseTwo"]) {
             EXPECT_TRUE(spider["IsDestroy"]) << spider.dump();
+        }
+    }
     ASSERT_TRUE(send({{"cmd", "touch"}, {"id", 1}, {"phase", "ended"}, {"x", x}, {"y", y}, {"space", "world"}})["ok"]);
     send({{"cmd", "step"}, {"frames", 200}});
     EXPECT_EQ(state()["light"]["intensity"], 1.0);
