@@ -134,6 +134,11 @@ void Bot::lookForButton(Engine& engine, const Starter* starter, Sight& sight) {
         if (done) sight.button = "adClose";
     } else if (starter && shown(starter->ReviveBlock)) {
         sight.button = "revive";
+    } else if (pressablePoint(engine, "leaveNo")) {
+        // A tap that slipped onto the close button asks to leave: the player stays.
+        sight.button = "leaveNo";
+    } else if (pressablePoint(engine, "resume")) {
+        sight.button = "resume";
     } else if (sight.gameOver) {
         // Looked at for a while, then the next game.
         if (gameOverSince_ && sight.now - *gameOverSince_ >= kEndScreenLook) sight.button = "playAgain";

@@ -49,6 +49,7 @@ public:
             def.fixedRotation = true;
             def.linearDamping = kLinearDrag;
             def.gravityScale = 0;
+            def.allowSleep = false;
             b2Body* body = world_.CreateBody(&def);
             b2CircleShape shape;
             shape.m_radius = kRadius;

@@ -136,6 +136,10 @@ GameObject& buildSpiderTemplate(Scene& scene) {
     body.gravityScale = 0;
     body.constraints = FreezeRotation;
     body.linearDrag = kLinearDrag;
+    // A spider walks by being placed, which never wakes a resting body, and two resting bodies
+    // never notice they touch: without this, spiders would walk through each other unseen,
+    // waking and infecting nobody.
+    body.canSleep = false;
     root.add<CircleCollider>().radius = kColliderRadius;
 
     // Hidden: it shows the injection's mark, a ring around the spider, and the splash when the

@@ -268,6 +268,10 @@ TEST_F(StarterTest, SleepWaveSkipsSmokedAndOldInfectedSpiders) {
 }
 
 TEST_F(StarterTest, SleepersStayAsleepWhileTheHintHandShowsButAreForgotten) {
+    // Past the first games: the first-play hints' own hand would come and go on its own timer.
+    t.engine.prefs().setInt("HasLaunched", 1);
+    t.engine.loadScene("game");
+    t.frames(1);
     Starter::handActive = true;  // as the hint sets it; it also keeps bumps from waking anyone
     untilSpawnTick();
     setLiveCount(20);
