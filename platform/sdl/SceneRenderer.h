@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "platform/Math.h"
+#include "platform/draw/FrameBuilder.h"
 #include "platform/sdl/BandWorkers.h"
 #include "platform/sdl/Compositor.h"
 #include "platform/sdl/SvgPictures.h"
@@ -16,10 +17,6 @@
 
 namespace platform {
 class Engine;
-class Scene;
-class Camera;
-class Light2D;
-class Component;
 }  // namespace platform
 
 namespace platform::sdl {
@@ -41,38 +38,19 @@ public:
     void dropTextures();
 
 private:
-    struct WorldDraw {
-        int order;
-        float z;
-        std::uint64_t serial;
-        std::uint32_t index;  // a particle's place in its emitter
-        SpriteDraw sprite;
-        const Pixmap* rim;    // a dissolving sprite's glowing edge
-        bool emissive = false;  // shines by itself: drawn once the field is lit
-    };
-
-    struct Widget {
-        std::uint64_t serial;
-        int layer;  // on one object: the image, then the slider, then the text
-        Component* component;
-    };
-
-    void collectSprites(Engine& engine, const Camera& camera, Vec2 viewportSize);
-    void collectParticles(Engine& engine, const Camera& camera, Vec2 viewportSize);
     // False where nothing could be drawn.
     // `shake` (viewport pixels) moves the composed world as it goes onto the viewport.
-    bool composeWorld(Scene& scene, const Camera& camera, Vec2 worldSize, Vec2 viewportSize, Vec2 shake);
-    void drawUi(Engine& engine, Vec2 viewportSize);
-    void drawPanel(FloatRect rect, SDL_Color color, float radius);
+    bool composeWorld(const draw::Frame& frame, Vec2 shake);
+    void drawUi(const draw::Frame& frame);
+    void drawPanel(draw::FloatRect rect, SDL_Color color, float radius);
     SDL_Texture* disc(int radius);
 
     SDL_Renderer* renderer_;
+    draw::FrameBuilder frames_;
     SvgPictures svg_;
     TextTextures text_;
     BandWorkers workers_;
-    std::vector<WorldDraw> draws_;
     std::vector<SpritePlan> plans_, glowPlans_;
-    std::vector<Widget> widgets_;  // this frame's, kept to spare the allocation
     std::vector<std::uint32_t> canvas_;
     // The clear colour with the lowest picture (the field's background) on it, as last composed:
     // it seldom changes, and copying it in is much cheaper than sampling it again.

@@ -10,9 +10,13 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/sdl/Shading.h"
+#include "platform/draw/Shading.h"
 
 namespace platform::sdl {
+
+using draw::bucketScale;
+using draw::kDissolveSteps;
+using draw::scaleBucket;
 
 namespace {
 constexpr int kMaxRasterSide = 4096;

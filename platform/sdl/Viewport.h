@@ -1,11 +1,10 @@
 #pragma once
-// Where the scene sits in the window, and how mouse, touch and layout coordinates land on it.
+// Where the scene sits in the window, and how mouse and touch land on it.
 // Plain arithmetic, kept apart from SDL so it can be checked without a display.
 #include <algorithm>
 #include <cmath>
 
 #include "platform/Math.h"
-#include "platform/Widgets.h"
 
 namespace platform::sdl {
 
@@ -13,10 +12,6 @@ namespace platform::sdl {
 struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
-
-struct FloatRect {
-    float x = 0, y = 0, w = 0, h = 0;
 };
 
 // The largest area of `aspect` (width / height) centred in an output of `width` x `height`
@@ -53,13 +48,6 @@ inline Vec2 touchToViewport(Vec2 normalised, Vec2 outputSize, PixelRect viewport
 inline bool insideViewport(Vec2 point, PixelRect viewport) {
     return point.x >= 0 && point.y >= 0 && point.x < static_cast<float>(viewport.w) &&
            point.y < static_cast<float>(viewport.h);
-}
-
-// A layout-canvas rect (origin bottom-left, y up) in viewport pixels (origin top-left, y down).
-inline FloatRect canvasToViewport(const Rect& rect, Vec2 viewportSize) {
-    const Vec2 canvas = canvasSizeFor(viewportSize);
-    const float sx = viewportSize.x / canvas.x, sy = viewportSize.y / canvas.y;
-    return {rect.x * sx, (canvas.y - rect.y - rect.height) * sy, rect.width * sx, rect.height * sy};
 }
 
 }  // namespace platform::sdl

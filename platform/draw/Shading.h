@@ -1,10 +1,10 @@
 #pragma once
 // The numbers behind the look: light falloff, particle fades, the dissolve and raster sizes.
-// Plain arithmetic, kept apart from SDL so it can be checked without a display.
+// Plain arithmetic, shared by every way of drawing a frame.
 #include <algorithm>
 #include <cmath>
 
-namespace platform::sdl {
+namespace platform::draw {
 
 // What the field shows with the light off: dark, but the player can still make out the spiders.
 inline constexpr float kAmbientLight = 0.12f;
@@ -51,4 +51,4 @@ inline float bucketScale(int bucket) {
     return std::exp2(static_cast<float>(bucket) / kBucketsPerOctave);
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::draw

@@ -1,0 +1,253 @@
+#include "platform/draw/FrameBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/Engine.h"
+#include "platform/Particles.h"
+#include "platform/Render.h"
+#include "platform/Widgets.h"
+#include "platform/draw/Shading.h"
+
+namespace platform::draw {
+
+namespace {
+bool offScreen(const WorldSprite& s, float width, float height) {
+    // Generous enough for any turn of the sprite.
+    const float reach = 0.5f * std::hypot(s.width, s.height);
+    return s.centreX + reach < 0 || s.centreY + reach < 0 || s.centreX - reach > width || s.centreY - reach > height;
+}
+
+bool tooSmall(const WorldSprite& s) { return s.width < 0.25f || s.height < 0.25f; }
+}  // namespace
+
+const Frame& FrameBuilder::build(Engine& engine, Vec2 viewportSize, float worldScale) {
+    frame_.sprites = &engine.sprites();
+    frame_.viewportSize = viewportSize;
+    frame_.world.clear();
+    frame_.ui.clear();
+    frame_.light = {};
+    const Camera* camera = engine.scene().mainCamera();
+    frame_.hasWorld = camera && camera->visibleHeight() > 0;
+    if (frame_.hasWorld) {
+        frame_.worldWidth = static_cast<int>(std::max(1.0f, std::round(viewportSize.x * worldScale)));
+        frame_.worldHeight = static_cast<int>(std::max(1.0f, std::round(viewportSize.y * worldScale)));
+        frame_.background = toRgba8(camera->background);
+        collectSprites(engine, *camera);
+        collectParticles(engine, *camera);
+        std::sort(frame_.world.begin(), frame_.world.end(), [](const WorldSprite& a, const WorldSprite& b) {
+            if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+            if (a.z != b.z) return a.z > b.z;
+            if (a.serial != b.serial) return a.serial < b.serial;
+            return a.particle < b.particle;
+        });
+        collectLight(engine, *camera);
+    }
+    collectUi(engine);
+    return frame_;
+}
+
+SpriteRect FrameBuilder::pictureSize(const Sprites& sprites, const std::string& sprite) {
+    auto it = sizes_.find(sprite);
+    if (it == sizes_.end()) {
+        const SpriteRect size = sprites.rect(sprite);
+        if (size.width <= 0 || size.height <= 0) std::fprintf(stderr, "sprite missing or unreadable: %s\n", sprites.pathOf(sprite).c_str());
+        it = sizes_.emplace(sprite, size).first;
+    }
+    return it->second;
+}
+
+void FrameBuilder::collectSprites(Engine& engine, const Camera& camera) {
+    const Vec2 worldSize{static_cast<float>(frame_.worldWidth), static_cast<float>(frame_.worldHeight)};
+    const float pixelsPerUnit = worldSize.y / camera.visibleHeight();
+    for (SpriteRenderer* r : engine.scene().list<SpriteRenderer>()) {
+        if (!r->enabled() || r->sprite.empty()) continue;
+        const GameObject& o = r->object();
+        if (!o.activeInHierarchy()) continue;
+        int step = 0;
+        if (r->material.hasFloat("_Fade")) {
+            step = dissolveStep(r->material.getFloat("_Fade"));
+            if (step >= kDissolveSteps) continue;
+        }
+        const SpriteRect size = pictureSize(engine.sprites(), r->sprite);
+        if (size.width <= 0 || size.height <= 0) continue;
+        const Vec2 scale = o.lossyScale();
+        const Vec3 position = o.position();
+        const Vec2 centre = camera.worldToScreen(position, worldSize);
+        WorldSprite s;
+        s.sprite = &r->sprite;
+        s.pictureSize = size;
+        s.centreX = centre.x;
+        s.centreY = centre.y;
+        // Pictures are 100 SVG units to the world unit.
+        s.width = size.width / 100 * std::fabs(scale.x) * pixelsPerUnit;
+        s.height = size.height / 100 * std::fabs(scale.y) * pixelsPerUnit;
+        if (tooSmall(s) || offScreen(s, worldSize.x, worldSize.y)) continue;
+        s.angle = o.rotation();
+        s.flipX = scale.x < 0;
+        s.flipY = scale.y < 0;
+        s.tint = toRgba8(r->color);
+        s.additive = r->additive;
+        s.emissive = r->emissive;
+        s.dissolveStep = step;
+        s.sortingOrder = r->sortingOrder;
+        s.z = position.z;
+        s.serial = o.serial();
+        frame_.world.push_back(s);
+    }
+}
+
+void FrameBuilder::collectParticles(Engine& engine, const Camera& camera) {
+    const Vec2 worldSize{static_cast<float>(frame_.worldWidth), static_cast<float>(frame_.worldHeight)};
+    const float pixelsPerUnit = worldSize.y / camera.visibleHeight();
+    for (ParticleEmitter* e : engine.scene().list<ParticleEmitter>()) {
+        const GameObject& o = e->object();
+        if (e->particles().empty() || e->sprite.empty() || !o.activeInHierarchy()) continue;
+        const SpriteRect size = pictureSize(engine.sprites(), e->sprite);
+        if (size.width <= 0 || size.height <= 0) continue;
+        const float z = o.position().z;
+        std::uint32_t index = 0;
+        for (const Particle& p : e->particles()) {
+            ++index;
+            const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1;
+            Color color = p.color;
+            color.a *= particleAlpha(life, e->fadeIn, e->fadeOut);
+            const Vec2 centre = camera.worldToScreen({p.position.x, p.position.y, z}, worldSize);
+            WorldSprite s;
+            s.sprite = &e->sprite;
+            s.pictureSize = size;
+            s.centreX = centre.x;
+            s.centreY = centre.y;
+            // A particle's size is the width of its picture in world units.
+            s.width = particleSize(p.size, e->endSizeFactor, life) * pixelsPerUnit;
+            s.height = s.width * size.height / size.width;
+            if (color.a <= 0 || tooSmall(s) || offScreen(s, worldSize.x, worldSize.y)) continue;
+            s.angle = p.rotation;
+            s.tint = toRgba8(color);
+            s.additive = e->additive;
+            s.emissive = e->emissive;
+            s.sortingOrder = e->sortingOrder;
+            s.z = z;
+            s.serial = o.serial();
+            s.particle = index;
+            frame_.world.push_back(s);
+        }
+    }
+}
+
+void FrameBuilder::collectLight(Engine& engine, const Camera& camera) {
+    // A scene without a light (a menu, say) is shown as drawn; a light that is off leaves the ambient.
+    const auto& lights = engine.scene().list<Light2D>();
+    WorldLight& light = frame_.light;
+    light.lit = !lights.empty();
+    if (!light.lit) return;
+    light.ambient = kAmbientLight;
+    const Light2D* shining = nullptr;
+    for (const Light2D* l : lights)
+        if (l->object().activeInHierarchy()) {
+            shining = l;
+            break;
+        }
+    if (!shining || !shining->enabled()) return;
+    const Vec2 worldSize{static_cast<float>(frame_.worldWidth), static_cast<float>(frame_.worldHeight)};
+    const float pixelsPerUnit = worldSize.y / camera.visibleHeight();
+    const Vec2 centre = camera.worldToScreen(shining->object().position(), worldSize);
+    light.on = true;
+    light.centreX = centre.x;
+    light.centreY = centre.y;
+    light.innerRadius = shining->innerRadius * pixelsPerUnit;
+    light.outerRadius = shining->outerRadius * pixelsPerUnit;
+    light.add = {shining->color.r * shining->intensity, shining->color.g * shining->intensity,
+                 shining->color.b * shining->intensity};
+}
+
+void FrameBuilder::collectUi(Engine& engine) {
+    Scene& scene = engine.scene();
+    widgets_.clear();
+    auto collect = [&](const auto& list, int layer) {
+        for (Component* c : list)
+            if (c->enabled() && c->object().activeInHierarchy() && c->object().template get<RectTransform>())
+                widgets_.push_back({c->object().serial(), layer, c});
+    };
+    collect(scene.list<Image>(), 0);
+    collect(scene.list<Slider>(), 1);
+    collect(scene.list<Label>(), 2);
+    // Later objects are on top, whatever list their widget sits in.
+    std::sort(widgets_.begin(), widgets_.end(), [](const Widget& a, const Widget& b) {
+        return a.serial != b.serial ? a.serial < b.serial : a.layer < b.layer;
+    });
+
+    const Vec2 viewportSize = frame_.viewportSize;
+    const float unit = viewportSize.y / canvasSizeFor(viewportSize).y;  // pixels per layout unit
+    for (const Widget& widget : widgets_) {
+        const GameObject& o = widget.component->object();
+        FloatRect rect = canvasToViewport(o.get<RectTransform>()->canvasRect(), viewportSize);
+        bool flipX = false, flipY = false;
+        if (rect.w < 0) {
+            rect = {rect.x + rect.w, rect.y, -rect.w, rect.h};
+            flipX = true;
+        }
+        if (rect.h < 0) {
+            rect = {rect.x, rect.y + rect.h, rect.w, -rect.h};
+            flipY = true;
+        }
+        UiItem item;
+        item.rect = rect;
+        if (widget.layer == 0) {
+            const auto* image = static_cast<const Image*>(widget.component);
+            Color color = image->color;
+            if (const Button* button = o.get<Button>())
+                color = color * (!button->interactable ? button->disabledTint
+                                 : button->pressed()   ? button->pressedTint
+                                                       : button->normal);
+            color.a *= image->renderAlpha();
+            if (color.a <= 0) continue;
+            item.color = toRgba8(color);
+            if (image->sprite.empty()) {
+                item.kind = UiItem::Kind::Panel;
+                item.cornerRadius = image->cornerRadius * unit;
+            } else {
+                if (rect.w < 0.25f || rect.h < 0.25f) continue;
+                item.pictureSize = pictureSize(engine.sprites(), image->sprite);
+                if (item.pictureSize.width <= 0 || item.pictureSize.height <= 0) continue;
+                item.kind = UiItem::Kind::Picture;
+                item.sprite = &image->sprite;
+                item.rotation = o.rotation();
+                item.flipX = flipX;
+                item.flipY = flipY;
+            }
+            frame_.ui.push_back(item);
+        } else if (widget.layer == 1) {
+            const auto* slider = static_cast<const Slider*>(widget.component);
+            const float span = slider->maxValue - slider->minValue;
+            const float filled = span > 0 ? std::clamp((slider->value() - slider->minValue) / span, 0.0f, 1.0f) : 0;
+            item.kind = UiItem::Kind::Panel;
+            item.cornerRadius = std::min(rect.w, rect.h) / 2;
+            item.color = toRgba8(slider->background);
+            frame_.ui.push_back(item);
+            if (filled > 0) {
+                item.rect.w *= filled;
+                item.color = toRgba8(slider->fill);
+                frame_.ui.push_back(item);
+            }
+        } else {
+            const auto* label = static_cast<const Label*>(widget.component);
+            const float alpha = label->color.a * label->renderAlpha();
+            if (label->text.empty() || alpha <= 0) continue;
+            item.kind = UiItem::Kind::Text;
+            item.text = &label->text;
+            item.font = &label->font;
+            item.pixelSize = static_cast<int>(std::lround(label->fontSize * unit));
+            item.bold = label->bold;
+            item.color = toRgba8(label->color);
+            item.outline = toRgba8(label->outline);
+            item.outlinePixels = label->outlineWidth > 0 ? std::max(1, static_cast<int>(std::lround(label->outlineWidth * unit))) : 0;
+            item.align = label->align;
+            item.alpha = alpha;
+            frame_.ui.push_back(item);
+        }
+    }
+}
+
+}  // namespace platform::draw

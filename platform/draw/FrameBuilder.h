@@ -1,0 +1,44 @@
+#pragma once
+// Reads what a frame shows off the engine's scene: every drawing back end starts from this list.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/draw/Frame.h"
+
+namespace platform {
+class Engine;
+class Camera;
+class Component;
+}  // namespace platform
+
+namespace platform::draw {
+
+class FrameBuilder {
+public:
+    // The scene as it stands, for a viewport of `viewportSize` pixels with the world composed on
+    // `worldScale` of its width and height. Valid until the next call or until the scene changes.
+    const Frame& build(Engine& engine, Vec2 viewportSize, float worldScale);
+
+private:
+    struct Widget {
+        std::uint64_t serial;
+        int layer;  // on one object: the image, then the slider, then the text
+        Component* component;
+    };
+
+    void collectSprites(Engine& engine, const Camera& camera);
+    void collectParticles(Engine& engine, const Camera& camera);
+    void collectLight(Engine& engine, const Camera& camera);
+    void collectUi(Engine& engine);
+    // The picture's size in SVG units; zero, after one warning, where it is missing.
+    SpriteRect pictureSize(const Sprites& sprites, const std::string& sprite);
+
+    Frame frame_;
+    std::vector<Widget> widgets_;  // this frame's, kept to spare the allocation
+    std::unordered_map<std::string, SpriteRect> sizes_;
+};
+
+}  // namespace platform::draw
