@@ -38,6 +38,8 @@ const char* usage() {
            "                          sets its default step\n"
            "  --screenshot FILE.png   render off screen and write a PNG after --at SECONDS (or at\n"
            "                          the end of a --replay)\n"
+           "  --drawing WHO           who draws the world in a window or screenshot: gpu, cpu or\n"
+           "                          auto (default: the graphics card unless it is a software one)\n"
            "  --write-sounds DIR      write every sound of the game as WAV files\n"
            "  --help                  this text\n";
 }
@@ -156,6 +158,16 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             if (!value(v)) return std::nullopt;
             o.screenshot = v;
             o.mode = Options::Mode::Screenshot;
+        } else if (arg == "--drawing") {
+            if (!value(v)) return std::nullopt;
+            using Drawing = platform::WindowOptions::Drawing;
+            if (v == "auto") o.drawing = Drawing::Auto;
+            else if (v == "cpu") o.drawing = Drawing::Cpu;
+            else if (v == "gpu") o.drawing = Drawing::Gpu;
+            else {
+                error = "--drawing needs gpu, cpu or auto, not '" + std::string(v) + "'";
+                return std::nullopt;
+            }
         } else if (arg == "--write-sounds") {
             if (!value(v)) return std::nullopt;
             o.soundsDir = v;

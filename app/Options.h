@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Adverts.h"
+#include "platform/Host.h"
 #include "platform/Math.h"
 
 namespace swarm {
@@ -30,6 +31,7 @@ struct Options {
     double at = 0;
     std::string soundsDir;
     bool fullscreen = false;
+    platform::WindowOptions::Drawing drawing = platform::WindowOptions::Drawing::Auto;
 };
 
 // Reads the arguments; on a mistake returns nothing and explains it in `error`.

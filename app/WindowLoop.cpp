@@ -55,6 +55,7 @@ int runWindow(const Options& options) {
     window.fullscreen = options.fullscreen;
     window.sound = !screenshot;
     window.adaptiveResolution = !screenshot;
+    window.drawing = options.drawing;
     // A key's press goes into the recording like a tap's; while a recording plays, keys press nothing.
     window.pressBack = [&run] {
         Engine& engine = run->engine();

@@ -41,6 +41,11 @@ struct WindowOptions {
     // Composes the world on fewer pixels while the machine cannot keep up with the display at full
     // resolution; off, every frame is drawn at full resolution whatever it costs.
     bool adaptiveResolution = true;
+    // Who draws the world: the graphics card, or the CPU, which composes it and hands the card one
+    // picture. Auto: the graphics card where there is a real one; a software OpenGL (Mesa's
+    // llvmpipe, say) calls itself accelerated but is slower at it than the CPU compositor.
+    enum class Drawing { Auto, Cpu, Gpu };
+    Drawing drawing = Drawing::Auto;
     // The back key (Escape, or a phone's Back): the app decides what it presses and routes it
     // through its actions so that recordings keep it. Unset: the key does nothing.
     std::function<void()> pressBack;

@@ -39,12 +39,14 @@ int helperThreads() {
 }
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), svg_(renderer), text_(renderer), workers_(helperThreads()) {}
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, bool onGpu)
+    : renderer_(renderer), svg_(renderer), text_(renderer), workers_(onGpu ? 0 : helperThreads()),
+      gpu_(onGpu ? std::make_unique<GpuWorld>(renderer, svg_) : nullptr) {}
 
 SceneRenderer::~SceneRenderer() { dropTextures(); }
 
 void SceneRenderer::dropTextures() {
+    if (gpu_) gpu_->dropTextures();
     svg_.dropTextures();
     text_.dropTextures();
     if (world_) SDL_DestroyTexture(world_);
@@ -56,9 +58,9 @@ void SceneRenderer::dropTextures() {
 
 void SceneRenderer::draw(Engine& engine, Vec2 viewportSize, Vec2 shake) {
     const Uint64 start = SDL_GetPerformanceCounter();
-    const draw::Frame& frame = frames_.build(engine, viewportSize, resolution_.scale());
+    const draw::Frame& frame = frames_.build(engine, viewportSize, gpu_ ? 1 : resolution_.scale());
     // The world covers the viewport; without one the interface goes over black.
-    if (!frame.hasWorld || !composeWorld(frame, shake)) {
+    if (!frame.hasWorld || !(gpu_ ? gpu_->draw(frame, shake) : composeWorld(frame, shake))) {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderFillRect(renderer_, nullptr);
     }

@@ -2,6 +2,7 @@
 // Draws a scene: the lit world (sprites and particles), then the interface on top.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include "platform/draw/FrameBuilder.h"
 #include "platform/sdl/BandWorkers.h"
 #include "platform/sdl/Compositor.h"
+#include "platform/sdl/GpuWorld.h"
 #include "platform/sdl/SvgPictures.h"
 #include "platform/sdl/TextTextures.h"
 #include "platform/sdl/Viewport.h"
@@ -23,7 +25,9 @@ namespace platform::sdl {
 
 class SceneRenderer {
 public:
-    explicit SceneRenderer(SDL_Renderer* renderer);
+    // `onGpu`: the world goes to the graphics card as textured quads; else it is composed on the CPU
+    // and handed over as one picture.
+    SceneRenderer(SDL_Renderer* renderer, bool onGpu);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -31,8 +35,9 @@ public:
     // Draws into the current render target, which covers the viewport exactly. `shake` moves the
     // world (not the interface) by that many pixels.
     void draw(Engine& engine, Vec2 viewportSize, Vec2 shake);
+    bool onGpu() const { return gpu_ != nullptr; }
     // Seconds per displayed frame the world may take, composed on fewer pixels if it must; 0: always
-    // at full resolution.
+    // at full resolution. The graphics card always draws it at full resolution.
     void setFrameBudget(double seconds) { resolution_.setBudget(seconds); }
     // Every texture is gone with a reset render device.
     void dropTextures();
@@ -67,6 +72,7 @@ private:
     int worldWidth_ = 0, worldHeight_ = 0;
     std::map<int, SDL_Texture*> discs_;
     WorldResolution resolution_;
+    std::unique_ptr<GpuWorld> gpu_;
 };
 
 }  // namespace platform::sdl

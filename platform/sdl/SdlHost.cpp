@@ -47,6 +47,26 @@ void quietAlsa() {
     // Kept loaded: SDL's own handle to the library shares the handler.
 }
 
+// Mesa's software rasterisers come through SDL's OpenGL renderers flagged as accelerated.
+bool softwareOpenGl(const char* rendererName) {
+    if (std::strncmp(rendererName, "opengl", 6) != 0) return false;
+    constexpr unsigned kGlRenderer = 0x1F01;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+    if (!name) return false;
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(name, software)) return true;
+    return false;
+}
+
+bool drawsOnGpu(SDL_Renderer* renderer, WindowOptions::Drawing drawing) {
+    SDL_RendererInfo info;
+    if (drawing == WindowOptions::Drawing::Cpu || SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (drawing == WindowOptions::Drawing::Gpu) return true;
+    return (info.flags & SDL_RENDERER_ACCELERATED) && !softwareOpenGl(info.name);
+}
+
 // Shared with the engine's vibrate hook, which may outlive the host.
 struct Rumble {
     SDL_Haptic* haptic = nullptr;
@@ -64,7 +84,8 @@ struct Rumble {
 class SdlHost final : public Host {
 public:
     SdlHost(SDL_Window* window, SDL_Renderer* renderer, const WindowOptions& options)
-        : window_(window), renderer_(renderer), scene_(std::make_unique<sdl::SceneRenderer>(renderer)),
+        : window_(window), renderer_(renderer),
+          scene_(std::make_unique<sdl::SceneRenderer>(renderer, drawsOnGpu(renderer, options.drawing))),
           pressBack_(options.pressBack), lastFrame_(SDL_GetPerformanceCounter()), lastPresent_(lastFrame_) {
         SDL_RendererInfo info;
         vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
