@@ -1,8 +1,10 @@
 #pragma once
 // Where the engine runs: a window with sound and touch, or nothing at all (tests, bots, benchmarks).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +21,16 @@ public:
     // Shows the frame the engine has just computed.
     virtual void present(Engine& engine) = 0;
     virtual AudioOutput* audioOutput() = 0;
+    // A drawn frame's pixels, 0xAARRGGBB, row after row from the top.
+    struct Picture {
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> argb;
+    };
+    // Draws the engine's frame as present() would and reads it back; empty where nothing is drawn.
+    virtual Picture capture(Engine& engine) {
+        (void)engine;
+        return {};
+    }
     // Draws the engine's frame as present() would and writes it as a PNG; false where nothing is drawn.
     virtual bool saveScreenshot(Engine& engine, const std::string& path) {
         (void)engine;

@@ -9,12 +9,10 @@
 #include <string>
 
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include "app/Session.h"
 #include "platform/sdl/SdlHost.h"
+#include "tests/IgnoredAllocations.h"
 
 namespace swarm {
 namespace {
@@ -23,16 +21,6 @@ std::string bytesOf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
-
-// Allocations made while one lives are not counted as leaks by the sanitizer build.
-struct IgnoredAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    IgnoredAllocations() { __lsan_disable(); }
-    ~IgnoredAllocations() { __lsan_enable(); }
-    IgnoredAllocations(const IgnoredAllocations&) = delete;
-    IgnoredAllocations& operator=(const IgnoredAllocations&) = delete;
-#endif
-};
 
 std::unique_ptr<platform::Host> offScreenWindow() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -56,8 +44,6 @@ TEST(WindowFrames, ShowTheSameAsAFreshWindow) {
     config.seed = 4;
     config.prefsDir = dir;
     Session session(config);
-    // The video and driver libraries SDL loads and unloads keep some of what they allocate; the
-    // leaks of the code under test are checked by the rest of the suite.
     [[maybe_unused]] const IgnoredAllocations windowLibraries;
     for (const bool tinted : {false, true}) {
         {

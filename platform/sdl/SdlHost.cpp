@@ -204,15 +204,25 @@ public:
 
     AudioOutput* audioOutput() override { return audio_.get(); }
 
-    bool saveScreenshot(Engine& engine, const std::string& path) override {
-        if (!drawFrame(engine)) return false;
-        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, viewport_.w, viewport_.h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!shot) return false;
+    Picture capture(Engine& engine) override {
+        if (!drawFrame(engine)) return {};
+        Picture picture{viewport_.w, viewport_.h, std::vector<std::uint32_t>(static_cast<std::size_t>(viewport_.w) * static_cast<std::size_t>(viewport_.h))};
         // With the viewport set, the pixels read are the viewport's.
-        bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
-        ok = ok && IMG_SavePNG(shot, path.c_str()) == 0;
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, picture.argb.data(), viewport_.w * 4) != 0) {
+            std::fprintf(stderr, "could not read the frame back: %s\n", SDL_GetError());
+            return {};
+        }
+        return picture;
+    }
+
+    bool saveScreenshot(Engine& engine, const std::string& path) override {
+        Picture picture = capture(engine);
+        if (picture.argb.empty()) return false;
+        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(picture.argb.data(), picture.width, picture.height, 32,
+                                                               picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        const bool ok = shot && IMG_SavePNG(shot, path.c_str()) == 0;
         if (!ok) std::fprintf(stderr, "screenshot %s failed: %s\n", path.c_str(), SDL_GetError());
-        SDL_FreeSurface(shot);
+        if (shot) SDL_FreeSurface(shot);
         return ok;
     }
 
