@@ -26,13 +26,27 @@ std::size_t GpuWorld::LookHash::operator()(const Look& l) const {
            (static_cast<std::size_t>(l.step + 64) << 48);
 }
 
+// The atlas holds premultiplied texels, as the compositor does, so edges filter alike.
+SDL_BlendMode GpuWorld::overMode() {
+    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+}
+
+SDL_BlendMode GpuWorld::addingMode() {
+    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO,
+                                      SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+}
+
+bool GpuWorld::supported(SDL_Renderer* renderer) {
+    SDL_Texture* probe = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    if (!probe) return false;
+    const bool ok = SDL_SetTextureBlendMode(probe, overMode()) == 0 && SDL_SetTextureBlendMode(probe, addingMode()) == 0;
+    SDL_DestroyTexture(probe);
+    return ok;
+}
+
 GpuWorld::GpuWorld(SDL_Renderer* renderer, SvgPictures& svg)
-    : renderer_(renderer), svg_(svg), atlas_(renderer, kAtlasPageSide, kAtlasPages),
-      // The atlas holds premultiplied texels, as the compositor does, so edges filter alike.
-      over_(SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-                                       SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD)),
-      adding_(SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
-                                         SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD)) {}
+    : renderer_(renderer), svg_(svg), atlas_(renderer, kAtlasPageSide, kAtlasPages) {}
 
 GpuWorld::~GpuWorld() { dropTextures(); }
 

@@ -18,6 +18,9 @@ namespace platform::sdl {
 
 class GpuWorld {
 public:
+    // Whether the renderer has the blend modes the world needs (SDL's software renderer has not).
+    static bool supported(SDL_Renderer* renderer);
+
     GpuWorld(SDL_Renderer* renderer, SvgPictures& svg);
     ~GpuWorld();
     GpuWorld(const GpuWorld&) = delete;
@@ -71,7 +74,9 @@ private:
     std::vector<int> indices_;
     SDL_Texture* light_ = nullptr;
     std::array<float, 5> lightShape_{};  // what the light texture was made for
-    SDL_BlendMode over_, adding_;
+    SDL_BlendMode over_ = overMode(), adding_ = addingMode();
+    static SDL_BlendMode overMode();
+    static SDL_BlendMode addingMode();
 };
 
 }  // namespace platform::sdl

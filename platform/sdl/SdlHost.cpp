@@ -17,6 +17,7 @@
 #include "platform/Render.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/MixerOutput.h"
+#include "platform/sdl/GpuWorld.h"
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/Viewport.h"
 
@@ -63,6 +64,11 @@ bool softwareOpenGl(const char* rendererName) {
 bool drawsOnGpu(SDL_Renderer* renderer, WindowOptions::Drawing drawing) {
     SDL_RendererInfo info;
     if (drawing == WindowOptions::Drawing::Cpu || SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (!sdl::GpuWorld::supported(renderer)) {
+        if (drawing == WindowOptions::Drawing::Gpu)
+            std::fprintf(stderr, "spider-swarm: the %s renderer cannot draw the world itself: composing it on the CPU\n", info.name);
+        return false;
+    }
     if (drawing == WindowOptions::Drawing::Gpu) return true;
     return (info.flags & SDL_RENDERER_ACCELERATED) && !softwareOpenGl(info.name);
 }
