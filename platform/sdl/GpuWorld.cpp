@@ -196,7 +196,11 @@ bool GpuWorld::draw(const draw::Frame& frame, Vec2 shake) {
     SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
     SDL_RenderFillRect(renderer_, nullptr);
     drawQuads(covering_);
-    if (frame.light.lit) drawLight(frame.light, at, viewportSize);
+    if (frame.light.lit) {
+        drawLight(frame.light, at, viewportSize);
+        // Plain fills after it (the window's bars, a frame without a world) cover, not multiply.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    }
     // The dissolve's rim and shining particles go on after the light, so they show in the dark too.
     drawQuads(shining_);
     atlas_.endFrame();
