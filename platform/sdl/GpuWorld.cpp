@@ -8,7 +8,8 @@
 namespace platform::sdl {
 
 namespace {
-// Two pages of this side hold the pictures of a crowded field at 1080 x 1920 and its dissolves.
+// Pages of a side every graphics card takes. A field of 100 spiders fills two at 1080 x 1920, and
+// a beam burning through them one at 540 x 960; six leave room for larger screens.
 constexpr int kAtlasPageSide = 2048;
 constexpr int kAtlasPages = 6;
 // The light's falloff is smooth: this many texels across, stretched over the light's disc, draw it
