@@ -298,6 +298,7 @@ Json Control::state() {
     Json out;
     out["frame"] = engine.time().frameCount;
     out["time"] = engine.time().time;
+    out["hash"] = hashText(stateHash(engine));
     out["timeScale"] = engine.time().timeScale;
     out["scene"] = engine.hasScene() ? Json(engine.scene().name()) : Json(nullptr);
     out["sceneIndex"] = engine.activeSceneIndex();

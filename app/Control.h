@@ -12,7 +12,8 @@
 //                                          x, y); a finger that began and gets no other touch
 //                                          rests (stationary) by itself; screen pixels count from
 //                                          the top left; replies forFrame and the screen point
-//   {"cmd":"state"}                        frame, time, timeScale, scene, sceneIndex (its place in
+//   {"cmd":"state"}                        frame, time, hash (of the game's state, as replays
+//                                          check it), timeScale, scene, sceneIndex (its place in
 //                                          the build order), sceneLoads (so far), buttons (the ids
 //                                          pressable now), splashAlpha (the splash picture's, else
 //                                          null), playButton ({locked, loader} in the menu, else

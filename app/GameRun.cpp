@@ -49,14 +49,19 @@ ReplayOutcome GameRun::outcome() { return playback_ ? playback_->outcome(*sessio
 bool GameRun::finish(std::string& error) { return !recorder_ || recorder_->finish(*session_, error); }
 
 void runOnHost(platform::Host& host, GameRun& run, const std::function<bool()>& stop) {
-    Engine& engine = run.engine();
-    while (host.pumpEvents(engine)) {
-        const float dt = host.frameDelta();
-        if (!host.focused()) continue;
-        if (stop()) break;
-        run.frame(dt);
-        host.present(engine);
+    while (frameOnHost(host, run, stop)) {
     }
+}
+
+bool frameOnHost(platform::Host& host, GameRun& run, const std::function<bool()>& stop) {
+    Engine& engine = run.engine();
+    if (!host.pumpEvents(engine)) return false;
+    const float dt = host.frameDelta();
+    if (!host.focused()) return true;
+    if (stop()) return false;
+    run.frame(dt);
+    host.present(engine);
+    return true;
 }
 
 }  // namespace swarm

@@ -59,5 +59,8 @@ private:
 // Runs frames at the host's pace, showing each, until the player closes the host or `stop`
 // says the run is over. Frames wait while the host is in the background.
 void runOnHost(platform::Host& host, GameRun& run, const std::function<bool()>& stop);
+// One pass of runOnHost, for hosts that call the game once per frame of theirs; false once the
+// run is over.
+bool frameOnHost(platform::Host& host, GameRun& run, const std::function<bool()>& stop);
 
 }  // namespace swarm

@@ -1,8 +1,8 @@
 #include "app/GameState.h"
 
 #include <array>
-#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <variant>
 #include <vector>
 
@@ -16,7 +16,8 @@ class Fnv1a {
 public:
     template <class T>
     void add(const T& value) {
-        const auto bytes = std::bit_cast<std::array<unsigned char, sizeof(T)>>(value);
+        std::array<unsigned char, sizeof(T)> bytes;
+        std::memcpy(bytes.data(), &value, sizeof(T));
         for (unsigned char b : bytes) hash_ = (hash_ ^ b) * 0x100000001b3ULL;
     }
     std::uint64_t value() const { return hash_; }

@@ -118,12 +118,17 @@ public:
 
     void run(const std::vector<std::function<void()>>& batch) {
         if (batch.empty()) return;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        // A page has no threads to start: the batch runs here, still between two frames.
+        for (const auto& work : batch) work();
+#else
         std::unique_lock lock(mutex_);
         // Started with the first news: most runs never need it.
         if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
         batch_ = &batch;
         wake_.notify_all();
         done_.wait(lock, [this] { return batch_ == nullptr; });
+#endif
     }
 
 private:

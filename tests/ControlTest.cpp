@@ -290,7 +290,7 @@ TEST_F(ControlTest, AFingerBeginsOnceAndEndsOnce) {
 
 TEST_F(ControlTest, StateHasTheSameFieldsInEveryScene) {
     const std::set<std::string> fields = {
-        "ok", "frame", "time", "timeScale", "scene", "sceneIndex", "sceneLoads", "buttons", "splashAlpha",
+        "ok", "frame", "time", "hash", "timeScale", "scene", "sceneIndex", "sceneLoads", "buttons", "splashAlpha",
         "playButton", "adverts", "result", "score", "spiderCounter", "inRow", "adPlayed", "MainMenu.adPlayed",
         "handActive", "GameIsPaused", "frozenActive", "cure", "bubblePopped", "reverse", "reversey", "light",
         "music", "gameOver", "beamFiring", "revives", "LoaderBar", "bladeBar", "labels", "objects", "places",

@@ -1,0 +1,54 @@
+// The game on a web page: the page's frames drive it as a window's would, starting at the splash.
+// With ?control in the address a tool drives the frames instead, with the commands of --control.
+#include <chrono>
+#include <random>
+
+#include "app/Actions.h"
+#include "app/Control.h"
+#include "app/Launch.h"
+#include "platform/web/WebHost.h"
+
+namespace {
+std::uint64_t freshSeed() {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device() ^
+           static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+}  // namespace
+
+int main() {
+    using namespace swarm;
+    const platform::web::PageQuery query = platform::web::pageQuery();
+    Options options;
+    options.mode = query.controlled ? Options::Mode::Control : Options::Mode::Window;
+    options.seed = query.seed;
+    if (!query.scene.empty()) options.scene = query.scene;
+    options.prefsDir = platform::web::prefsFolder();
+    SessionConfig config = sessionConfigOf(options, freshSeed());
+    // The page has no threads: adverts are answered by the frames, as in runs without a window.
+    config.adClock = platform::AdClock::Frames;
+    config.desktopNotifications = false;
+
+    // They live as long as the page: the frames go on after main has returned.
+    static GameRun run(config);
+    platform::WindowOptions window;
+    window.pressBack = [] {
+        Engine& engine = run.engine();
+        Action press;
+        press.kind = Action::Kind::Press;
+        press.name = engine.hasScene() ? backButton(engine.scene()) : "";
+        if (!press.name.empty()) run.perform(press);
+    };
+    static const std::unique_ptr<platform::Host> host = platform::web::makePageHost(window, !query.controlled);
+    loadSounds(run.engine(), host->audioOutput());
+
+    static Control control(run, options.fixedDt);
+    platform::web::serveControl([](const std::string& line) { return control.handle(line); });
+    if (query.controlled) {
+        // The tool's commands make the frames; the page only shows them.
+        platform::web::runEveryFrame([] { host->present(run.engine()); });
+    } else {
+        platform::web::runEveryFrame([] { frameOnHost(*host, run, [] { return false; }); });
+    }
+    return 0;
+}

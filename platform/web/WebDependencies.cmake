@@ -1,0 +1,57 @@
+# What the page is built with: Emscripten (Debian's), Box2D compiled to WebAssembly from its Debian
+# source package (tools/web/debian_source.sh unpacks it into SWARM_BOX2D_SOURCE), and
+# nlohmann-json's headers as Debian installs them. Nothing is fetched here: Emscripten's own
+# ports stay off.
+set(SWARM_BOX2D_SOURCE "" CACHE PATH "Box2D's Debian source, unpacked")
+if(NOT EXISTS "${SWARM_BOX2D_SOURCE}/CMakeLists.txt")
+  message(FATAL_ERROR "Box2D's source is not at SWARM_BOX2D_SOURCE='${SWARM_BOX2D_SOURCE}': build the page with tools/web/build.sh")
+endif()
+set(SWARM_TESTS OFF CACHE BOOL "" FORCE)
+set(SWARM_BENCH OFF CACHE BOOL "" FORCE)
+set(SWARM_ASSETS_AT "/assets")
+# CMake knows no whole-archive linking for Emscripten; its linker does it as GNU ld does.
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+include_directories(BEFORE SYSTEM "${CMAKE_CURRENT_LIST_DIR}/compat")
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+# The automation interface answers a bad command with an error, not the end of the page.
+add_compile_options(-sDISABLE_EXCEPTION_CATCHING=0)
+add_link_options(-sDISABLE_EXCEPTION_CATCHING=0)
+
+set(BOX2D_BUILD_UNIT_TESTS OFF CACHE BOOL "" FORCE)
+set(BOX2D_BUILD_TESTBED OFF CACHE BOOL "" FORCE)
+set(BOX2D_BUILD_DOCS OFF CACHE BOOL "" FORCE)
+add_subdirectory("${SWARM_BOX2D_SOURCE}" box2d EXCLUDE_FROM_ALL SYSTEM)
+# Its warnings are Debian's and upstream's to mend.
+target_compile_options(box2d PRIVATE -w)
+add_library(box2d::box2d ALIAS box2d)
+
+# Header-only: the installed headers serve any target. Reached through a folder of their own, so
+# the machine's other headers stay off the page's include path.
+find_path(SWARM_NLOHMANN_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(nlohmann_root "${CMAKE_BINARY_DIR}/nlohmann-include")
+file(MAKE_DIRECTORY "${nlohmann_root}")
+file(CREATE_LINK "${SWARM_NLOHMANN_INCLUDE}/nlohmann" "${nlohmann_root}/nlohmann" SYMBOLIC)
+add_library(nlohmann_json INTERFACE)
+target_include_directories(nlohmann_json SYSTEM INTERFACE "${nlohmann_root}")
+add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
+
+# The page: the game as WebAssembly with its loader, the assets in its file system, and the
+# page's own files beside it, in the build's page/ folder.
+function(swarm_web_page)
+  set(page "${CMAKE_BINARY_DIR}/page")
+  set(web "${CMAKE_SOURCE_DIR}/platform/web")
+  add_executable(spider-swarm app/WebMain.cpp)
+  target_link_libraries(spider-swarm PRIVATE swarm_game_all)
+  set_target_properties(spider-swarm PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${page}" SUFFIX ".js")
+  target_link_options(spider-swarm PRIVATE
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/sprites@/assets/sprites"
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+    -sENVIRONMENT=web -sEXIT_RUNTIME=0
+    "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','UTF8ToString','stringToUTF8']"
+    "-sEXPORTED_FUNCTIONS=['_main','_swarmControl']")
+  file(GLOB page_files CONFIGURE_DEPENDS "${web}/page/*")
+  add_custom_command(TARGET spider-swarm POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} "${page}"
+    COMMENT "The page's own files")
+endfunction()

@@ -1,0 +1,247 @@
+#include "platform/web/WebHost.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <random>
+#include <string_view>
+
+#include "platform/Engine.h"
+#include "platform/Render.h"
+#include "platform/Scene.h"
+#include "platform/sdl/Viewport.h"
+#include "platform/web/PageAudio.h"
+#include "platform/web/PageRenderer.h"
+
+namespace platform::web {
+
+namespace {
+// clang-format off
+EM_JS(void, pageQueryText, (char* out, int capacity), { stringToUTF8(window.location.search || "", out, capacity); });
+EM_JS(int, pageTakeEvents, (float* out, int capacity), { return SwarmPage.takeEvents(HEAPF32, out >> 2, capacity); });
+EM_JS(int, pageTakeBackPresses, (), { return SwarmPage.takeBackPresses(); });
+EM_JS(int, pageVisible, (), { return SwarmPage.visible() ? 1 : 0; });
+EM_JS(void, pageCanvasSize, (int* width, int* height), {
+    SwarmPage.fitCanvas();
+    HEAP32[width >> 2] = SwarmPage.canvas.width;
+    HEAP32[height >> 2] = SwarmPage.canvas.height;
+});
+EM_JS(double, pageNow, (), { return performance.now(); });
+EM_JS(int, pageVibrate, (int ms), { return SwarmPage.vibrate(ms) ? 1 : 0; });
+EM_JS(void, pageFrameShown, (), { SwarmPage.frameShown(); });
+// clang-format on
+
+constexpr float kMaxFrameSeconds = 0.1f;
+constexpr float kShakeSeconds = 0.3f;
+constexpr int kEventCapacity = 256;
+constexpr std::size_t kLongestQuery = 512;
+
+// A jolt of the field where the phone cannot vibrate; shared with the engine's hooks, which may
+// outlive the host.
+struct Shake {
+    float left = 0, length = kShakeSeconds, strength = 1;
+    void start(float seconds, float s) {
+        if (left > 0 && strength * left / length > s) return;  // a stronger one is still going
+        left = length = seconds;
+        strength = s;
+    }
+};
+
+class PageHost final : public Host {
+public:
+    PageHost(const WindowOptions& options, bool canvasIsScreen)
+        : audio_(options.sound ? PageAudio::open() : nullptr), pressBack_(options.pressBack),
+          canvasIsScreen_(canvasIsScreen), lastFrame_(pageNow()) {}
+
+    bool pumpEvents(Engine& engine) override {
+        connect(engine);
+        refreshLayout(engine);
+        setFocus(engine, pageVisible() != 0);
+        std::array<float, kEventCapacity * 4> events{};
+        const int count = pageTakeEvents(events.data(), kEventCapacity);
+        for (int i = 0; i < count; ++i) finger(engine, &events[static_cast<std::size_t>(i) * 4]);
+        for (int n = pageTakeBackPresses(); n > 0; --n)
+            if (pressBack_) pressBack_();
+        if (canvasIsScreen_) engine.device().setScreenSize(viewportSize(), outputSize_);
+        return true;
+    }
+
+    float frameDelta() override {
+        const double now = pageNow();
+        const double seconds = (now - lastFrame_) / 1000;
+        lastFrame_ = now;
+        return std::clamp(static_cast<float>(seconds), 0.0f, kMaxFrameSeconds);
+    }
+
+    void present(Engine& engine) override {
+        connect(engine);
+        refreshLayout(engine);
+        if (canvasIsScreen_) engine.device().setScreenSize(viewportSize(), outputSize_);
+        renderer_.draw(engine, {viewport_.x, viewport_.y, viewport_.w, viewport_.h}, outputSize_, shakeOffset());
+        if (audio_) audio_->frameShown();
+        pageFrameShown();
+    }
+
+    AudioOutput* audioOutput() override { return audio_.get(); }
+
+    bool focused() const override { return visible_; }
+
+private:
+    void connect(Engine& engine) {
+        if (connected_ == &engine) return;
+        connected_ = &engine;
+        Device& device = engine.device();
+        // Where the phone cannot vibrate, a vibration shows as a nudge, which the screen-shake setting governs.
+        device.onVibrate = [shake = shake_, &device](float seconds) {
+            if (!pageVibrate(static_cast<int>(std::lround(seconds * 1000))) && device.screenShakeEnabled)
+                shake->start(kShakeSeconds, 1);
+        };
+        device.onShake = [shake = shake_](float seconds, float strength) { shake->start(seconds, strength); };
+    }
+
+    // The scene keeps the aspect its camera was fitted to when it started; before any scene has
+    // a camera the whole canvas is the viewport.
+    void refreshLayout(Engine& engine) {
+        int width = 0, height = 0;
+        pageCanvasSize(&width, &height);
+        outputSize_ = {static_cast<float>(width), static_cast<float>(height)};
+        const Camera* camera = engine.hasScene() ? engine.scene().mainCamera() : nullptr;
+        viewport_ = sdl::letterbox(width, height, camera ? camera->aspect : 0.0);
+    }
+
+    Vec2 viewportSize() const { return {static_cast<float>(viewport_.w), static_cast<float>(viewport_.h)}; }
+
+    void finger(Engine& engine, const float* event) {
+        const int kind = static_cast<int>(event[0]), id = static_cast<int>(event[1]);
+        const Vec2 p{event[2] - static_cast<float>(viewport_.x), event[3] - static_cast<float>(viewport_.y)};
+        Input& input = engine.input();
+        switch (kind) {
+            case 0:
+                // A finger that comes down on a bar touches nothing of the game.
+                if (!visible_ || !sdl::insideViewport(p, viewport_)) return;
+                down_.push_back(id);
+                input.fingerDown(id, p);
+                break;
+            case 1:
+                if (std::find(down_.begin(), down_.end(), id) != down_.end()) input.fingerMove(id, p);
+                break;
+            default:
+                if (std::erase(down_, id) == 0) return;
+                if (kind == 2) input.fingerUp(id, p);
+                else input.fingerCancel(id);
+                break;
+        }
+    }
+
+    void setFocus(Engine& engine, bool visible) {
+        if (visible == visible_) return;
+        visible_ = visible;
+        if (audio_) audio_->setInBackground(!visible);
+        if (visible) {
+            // The time spent away is not played.
+            lastFrame_ = pageNow();
+            return;
+        }
+        engine.input().cancelAll();
+        down_.clear();
+    }
+
+    Vec2 shakeOffset() {
+        const double now = pageNow();
+        const auto dt = static_cast<float>((now - lastShake_) / 1000);
+        lastShake_ = now;
+        if (shake_->left <= 0) return {};
+        const float amplitude = renderer_.shakePixels(static_cast<float>(viewport_.h)) * shake_->strength * shake_->left / shake_->length;
+        shake_->left -= dt;
+        const float angle = std::uniform_real_distribution<float>(0, 6.2831853f)(shakeRandom_);
+        return {std::cos(angle) * amplitude, std::sin(angle) * amplitude};
+    }
+
+    std::unique_ptr<PageAudio> audio_;
+    PageRenderer renderer_;
+    std::shared_ptr<Shake> shake_ = std::make_shared<Shake>();
+    std::function<void()> pressBack_;
+    bool canvasIsScreen_;
+    Engine* connected_ = nullptr;
+    Vec2 outputSize_;
+    sdl::PixelRect viewport_;
+    std::vector<int> down_;  // the fingers the game has seen come down
+    bool visible_ = true;
+    double lastFrame_;
+    double lastShake_ = 0;
+    std::minstd_rand shakeRandom_{7};
+};
+
+std::function<std::string(const std::string&)>& controlHandler() {
+    static std::function<std::string(const std::string&)> handler;
+    return handler;
+}
+
+std::function<void()>& frameHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+void everyFrame() { frameHandler()(); }
+
+std::string_view valueOf(std::string_view query, std::string_view key, bool& present) {
+    present = false;
+    if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        const std::size_t eq = pair.find('=');
+        if (pair.substr(0, eq) == key) {
+            present = true;
+            return eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1);
+        }
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return {};
+}
+}  // namespace
+
+PageQuery pageQuery() {
+    std::array<char, kLongestQuery> raw{};
+    pageQueryText(raw.data(), static_cast<int>(raw.size()));
+    const std::string text = raw.data();
+    PageQuery q;
+    bool present = false;
+    const std::string_view seed = valueOf(text, "seed", present);
+    std::uint64_t value = 0;
+    if (present && std::from_chars(seed.data(), seed.data() + seed.size(), value).ptr == seed.data() + seed.size() && !seed.empty())
+        q.seed = value;
+    const std::string_view scene = valueOf(text, "scene", present);
+    // Scene names are plain words; anything else is left to the default.
+    if (present && std::all_of(scene.begin(), scene.end(), [](char c) { return c >= 'a' && c <= 'z'; })) q.scene = std::string(scene);
+    valueOf(text, "control", q.controlled);
+    return q;
+}
+
+const char* prefsFolder() { return "/prefs"; }
+
+std::unique_ptr<Host> makePageHost(const WindowOptions& options, bool canvasIsScreen) {
+    return std::make_unique<PageHost>(options, canvasIsScreen);
+}
+
+void runEveryFrame(std::function<void()> frame) {
+    frameHandler() = std::move(frame);
+    // Paced by the display; main returns into the page, which keeps the game alive.
+    emscripten_set_main_loop(everyFrame, 0, 1);
+}
+
+void serveControl(std::function<std::string(const std::string&)> handle) { controlHandler() = std::move(handle); }
+
+}  // namespace platform::web
+
+// What window.swarmControl calls; the reply stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* swarmControl(const char* line) {
+    static std::string reply;
+    auto& handle = platform::web::controlHandler();
+    reply = handle ? handle(line ? line : "") : R"({"ok":false,"error":"the page takes no commands"})";
+    return reply.c_str();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The page back end: the game in a phone's browser. The page's script (page/page.js) owns the
+// canvas, the fingers, Web Audio, the page's visibility and local storage; this side reads its
+// news each frame and hands it what to draw and play.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Host.h"
+
+namespace platform::web {
+
+// What the page's address asks for: ?seed=N starts the random numbers there, ?control hands the
+// frames to a tool (see serveControl), ?scene=NAME starts in that scene.
+struct PageQuery {
+    std::optional<std::uint64_t> seed;
+    std::string scene;
+    bool controlled = false;
+};
+PageQuery pageQuery();
+
+// Where the page keeps the preferences: a folder the page's script fills from local storage
+// before the game starts and copies back whenever a file in it changes.
+const char* prefsFolder();
+
+// The canvas is the game's screen, unless a tool drives the game on a screen of its own: then the
+// page shows that screen's picture within the canvas.
+std::unique_ptr<Host> makePageHost(const WindowOptions& options, bool canvasIsScreen = true);
+
+// Runs `frame` once per frame of the display, for as long as the page is open.
+void runEveryFrame(std::function<void()> frame);
+
+// A tool on the page calls window.swarmControl(line) and gets `handle`'s reply.
+void serveControl(std::function<std::string(const std::string&)> handle);
+
+}  // namespace platform::web
