@@ -48,7 +48,11 @@ int main() {
         // The tool's commands make the frames; the page only shows them.
         platform::web::runEveryFrame([] { host->present(run.engine()); });
     } else {
-        platform::web::runEveryFrame([] { frameOnHost(*host, run, [] { return false; }); });
+        platform::web::runEveryFrame([] {
+            frameOnHost(*host, run, [] { return false; });
+            // Held (waiting for the first tap): the picture stays on show under the page's overlay.
+            if (!host->focused()) host->present(run.engine());
+        });
     }
     return 0;
 }

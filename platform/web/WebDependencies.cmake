@@ -50,8 +50,12 @@ function(swarm_web_page)
     -sENVIRONMENT=web -sEXIT_RUNTIME=0
     "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','UTF8ToString','stringToUTF8']"
     "-sEXPORTED_FUNCTIONS=['_main','_swarmControl']")
+  # The game's own font, as the window draws its text, from Debian's fonts-dejavu-core.
+  find_file(SWARM_FONT_REGULAR DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  find_file(SWARM_FONT_BOLD DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   file(GLOB page_files CONFIGURE_DEPENDS "${web}/page/*")
-  add_custom_command(TARGET spider-swarm POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} "${page}"
+  add_custom_target(swarm-page-files ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${page}"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} ${SWARM_FONT_REGULAR} ${SWARM_FONT_BOLD} "${page}"
     COMMENT "The page's own files")
 endfunction()

@@ -23,7 +23,7 @@ namespace {
 EM_JS(void, pageQueryText, (char* out, int capacity), { stringToUTF8(window.location.search || "", out, capacity); });
 EM_JS(int, pageTakeEvents, (float* out, int capacity), { return SwarmPage.takeEvents(HEAPF32, out >> 2, capacity); });
 EM_JS(int, pageTakeBackPresses, (), { return SwarmPage.takeBackPresses(); });
-EM_JS(int, pageVisible, (), { return SwarmPage.visible() ? 1 : 0; });
+EM_JS(int, pageInForeground, (), { return SwarmPage.inForeground() ? 1 : 0; });
 EM_JS(void, pageCanvasSize, (int* width, int* height), {
     SwarmPage.fitCanvas();
     HEAP32[width >> 2] = SwarmPage.canvas.width;
@@ -59,7 +59,7 @@ public:
     bool pumpEvents(Engine& engine) override {
         connect(engine);
         refreshLayout(engine);
-        setFocus(engine, pageVisible() != 0);
+        setFocus(engine, pageInForeground() != 0);
         std::array<float, kEventCapacity * 4> events{};
         const int count = pageTakeEvents(events.data(), kEventCapacity);
         for (int i = 0; i < count; ++i) finger(engine, &events[static_cast<std::size_t>(i) * 4]);
@@ -80,7 +80,7 @@ public:
         connect(engine);
         refreshLayout(engine);
         if (canvasIsScreen_) engine.device().setScreenSize(viewportSize(), outputSize_);
-        renderer_.draw(engine, {viewport_.x, viewport_.y, viewport_.w, viewport_.h}, outputSize_, shakeOffset());
+        renderer_.draw(engine, {viewport_.x, viewport_.y, viewport_.w, viewport_.h}, shakeOffset());
         if (audio_) audio_->frameShown();
         pageFrameShown();
     }

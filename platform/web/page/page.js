@@ -11,6 +11,7 @@ const SwarmPage = (() => {
   const kDown = 0, kMove = 1, kUp = 2, kCancel = 3;
 
   const canvas = document.getElementById("game");
+  const uiCanvas = document.getElementById("ui");
   const overlay = document.getElementById("tap-to-start");
   const events = [];
   const fingers = new Map();  // the browser's touch identifier -> the game's finger
@@ -22,10 +23,11 @@ const SwarmPage = (() => {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(window.innerWidth * ratio));
     const height = Math.max(1, Math.round(window.innerHeight * ratio));
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-    }
+    for (const c of [canvas, uiCanvas])
+      if (c.width !== width || c.height !== height) {
+        c.width = width;
+        c.height = height;
+      }
   }
   window.addEventListener("resize", fitCanvas);
   window.addEventListener("orientationchange", fitCanvas);
@@ -201,12 +203,269 @@ const SwarmPage = (() => {
       }
   }
 
+
+  // ---- Pictures: every SVG of the game, decoded once before the game starts ----
+  const images = new Map();  // path in the game's file system -> decoded image
+  const kPicturesFolder = "/assets/sprites";
+  function svgFiles(FS, folder) {
+    const out = [];
+    for (const name of FS.readdir(folder)) {
+      if (name === "." || name === "..") continue;
+      const path = folder + "/" + name;
+      if (FS.isDir(FS.stat(path).mode)) out.push(...svgFiles(FS, path));
+      else if (name.endsWith(".svg")) out.push(path);
+    }
+    return out;
+  }
+  function loadPictures(module) {
+    module.addRunDependency("pictures");
+    const loads = svgFiles(module.FS, kPicturesFolder).map((path) => {
+      const url = URL.createObjectURL(new Blob([module.FS.readFile(path)], {type: "image/svg+xml"}));
+      const image = new Image();
+      image.src = url;
+      return image.decode().then(() => images.set(path, image), () => console.warn("picture not decoded: " + path));
+    });
+    Promise.all(loads).then(() => module.removeRunDependency("pictures"));
+  }
+  function loadFonts(module) {
+    if (!window.FontFace || !document.fonts) return;
+    module.addRunDependency("fonts");
+    const faces = [["DejaVuSans.ttf", "normal"], ["DejaVuSans-Bold.ttf", "bold"]].map(([file, weight]) =>
+      new FontFace("SwarmSans", `url(${file})`, {weight}).load().then((face) => document.fonts.add(face), () => {}));
+    Promise.all(faces).then(() => module.removeRunDependency("fonts"));
+  }
+
+  function scratchCanvas(width, height) {
+    const c = window.OffscreenCanvas ? new OffscreenCanvas(width, height) : document.createElement("canvas");
+    c.width = width;
+    c.height = height;
+    return c;
+  }
+  const rasterCanvas = scratchCanvas(1, 1);
+  const rasterContext = rasterCanvas.getContext("2d", {willReadFrequently: true});
+  const pictures = {
+    rasterise(path, width, height, heap, out) {
+      const image = images.get(path);
+      if (!image) return false;
+      if (rasterCanvas.width < width || rasterCanvas.height < height) {
+        rasterCanvas.width = Math.max(rasterCanvas.width, width);
+        rasterCanvas.height = Math.max(rasterCanvas.height, height);
+      }
+      rasterContext.clearRect(0, 0, width, height);
+      rasterContext.drawImage(image, 0, 0, width, height);
+      heap.set(rasterContext.getImageData(0, 0, width, height).data, out);
+      return true;
+    },
+  };
+
+  // ---- Drawing: the world on its canvas (WebGL, else 2D), the interface over it ----
+  const kBars = [12 / 255, 14 / 255, 12 / 255];
+  const ui = uiCanvas.getContext("2d");
+  const tintCanvas = scratchCanvas(1, 1);
+  const tintContext = tintCanvas.getContext("2d");
+  let viewport = {x: 0, y: 0, w: 0, h: 0};
+
+  function makeGlWorld() {
+    const gl = canvas.getContext("webgl", {alpha: false, antialias: false, depth: false, preserveDrawingBuffer: true});
+    if (!gl) return null;
+    const shader = (type, source) => {
+      const s = gl.createShader(type);
+      gl.shaderSource(s, source);
+      gl.compileShader(s);
+      return s;
+    };
+    const program = gl.createProgram();
+    gl.attachShader(program, shader(gl.VERTEX_SHADER,
+      "attribute vec2 corner; uniform vec4 place; varying vec2 uv;" +
+      "void main() { uv = corner; gl_Position = vec4(place.xy + corner * place.zw, 0.0, 1.0); }"));
+    // The world's words arrive as blue, green, red bytes.
+    gl.attachShader(program, shader(gl.FRAGMENT_SHADER,
+      "precision mediump float; uniform sampler2D world; varying vec2 uv;" +
+      "void main() { vec4 c = texture2D(world, uv); gl_FragColor = vec4(c.b, c.g, c.r, 1.0); }"));
+    gl.linkProgram(program);
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return null;
+    gl.useProgram(program);
+    const buffer = gl.createBuffer();
+    gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
+    const corner = gl.getAttribLocation(program, "corner");
+    gl.enableVertexAttribArray(corner);
+    gl.vertexAttribPointer(corner, 2, gl.FLOAT, false, 0, 0);
+    const place = gl.getUniformLocation(program, "place");
+    const texture = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    for (const [key, value] of [[gl.TEXTURE_MIN_FILTER, gl.LINEAR], [gl.TEXTURE_MAG_FILTER, gl.LINEAR],
+                                [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]])
+      gl.texParameteri(gl.TEXTURE_2D, key, value);
+    let size = [0, 0];
+    const clearViewport = (r, g, b) => {
+      gl.enable(gl.SCISSOR_TEST);
+      gl.scissor(viewport.x, canvas.height - viewport.y - viewport.h, viewport.w, viewport.h);
+      gl.clearColor(r, g, b, 1);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+    };
+    return {
+      begin() {
+        gl.viewport(0, 0, canvas.width, canvas.height);
+        gl.disable(gl.SCISSOR_TEST);
+        gl.clearColor(kBars[0], kBars[1], kBars[2], 1);
+        gl.clear(gl.COLOR_BUFFER_BIT);
+      },
+      noWorld: () => clearViewport(0, 0, 0),
+      world(bytes, width, height, shakeX, shakeY) {
+        if (size[0] !== width || size[1] !== height) {
+          gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+          size = [width, height];
+        } else {
+          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+        }
+        clearViewport(0, 0, 0);
+        // A shake moves the whole picture, a little enlarged so that no edge comes into view.
+        const rx = Math.ceil(Math.abs(shakeX)), ry = Math.ceil(Math.abs(shakeY));
+        const left = viewport.x + shakeX - rx, top = viewport.y + shakeY - ry;
+        const w = viewport.w + 2 * rx, h = viewport.h + 2 * ry;
+        // Clip space, y up; the texture's first row is the picture's top.
+        gl.uniform4f(place, left / canvas.width * 2 - 1, 1 - top / canvas.height * 2, w / canvas.width * 2, -h / canvas.height * 2);
+        gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+      },
+    };
+  }
+
+  function make2dWorld() {
+    const context = canvas.getContext("2d", {alpha: false});
+    const frame = scratchCanvas(1, 1);
+    const frameContext = frame.getContext("2d");
+    let image = null;
+    const fill = (style, x, y, w, h) => {
+      context.fillStyle = style;
+      context.fillRect(x, y, w, h);
+    };
+    return {
+      begin() {
+        fill(`rgb(${kBars.map((v) => Math.round(v * 255)).join(",")})`, 0, 0, canvas.width, canvas.height);
+      },
+      noWorld: () => fill("#000", viewport.x, viewport.y, viewport.w, viewport.h),
+      world(bytes, width, height, shakeX, shakeY) {
+        if (!image || image.width !== width || image.height !== height) {
+          image = new ImageData(width, height);
+          frame.width = width;
+          frame.height = height;
+        }
+        const out = image.data;
+        for (let i = 0; i < bytes.length; i += 4) {
+          out[i] = bytes[i + 2];
+          out[i + 1] = bytes[i + 1];
+          out[i + 2] = bytes[i];
+          out[i + 3] = 255;
+        }
+        frameContext.putImageData(image, 0, 0);
+        const rx = Math.ceil(Math.abs(shakeX)), ry = Math.ceil(Math.abs(shakeY));
+        context.save();
+        context.beginPath();
+        context.rect(viewport.x, viewport.y, viewport.w, viewport.h);
+        context.clip();
+        context.imageSmoothingEnabled = true;
+        context.drawImage(frame, viewport.x + shakeX - rx, viewport.y + shakeY - ry, viewport.w + 2 * rx, viewport.h + 2 * ry);
+        context.restore();
+      },
+    };
+  }
+
+  let world = null;
+  const css = (rgba, alpha = 1) =>
+    `rgba(${rgba >>> 24},${(rgba >>> 16) & 255},${(rgba >>> 8) & 255},${((rgba & 255) / 255) * alpha})`;
+  const kLineSkip = 1.164, kAscent = 0.928;  // of the font's size, as DejaVu Sans sets its lines
+
+  const drawing = {
+    begin(x, y, w, h) {
+      if (!world) world = makeGlWorld() || make2dWorld();
+      viewport = {x, y, w, h};
+      world.begin();
+      ui.setTransform(1, 0, 0, 1, 0, 0);
+      ui.clearRect(0, 0, uiCanvas.width, uiCanvas.height);
+      ui.translate(x, y);
+    },
+    noWorld: () => world.noWorld(),
+    world: (bytes, width, height, shakeX, shakeY) => world.world(bytes, width, height, shakeX, shakeY),
+    panel(x, y, w, h, rgba, radius) {
+      if ((rgba & 255) === 0) return;
+      ui.fillStyle = css(rgba);
+      ui.beginPath();
+      const r = Math.max(0, Math.min(radius, w / 2, h / 2));
+      if (ui.roundRect) ui.roundRect(x, y, w, h, r);
+      else ui.rect(x, y, w, h);
+      ui.fill();
+    },
+    picture(path, x, y, w, h, rotation, flipX, flipY, rgba) {
+      const image = images.get(path);
+      if (!image || w < 0.25 || h < 0.25 || (rgba & 255) === 0) return;
+      let source = image;
+      // Tinted as the window tints: the picture's colours times the tint, its alpha kept.
+      if ((rgba >>> 8) !== 0xffffff) {
+        const tw = Math.ceil(w), th = Math.ceil(h);
+        tintCanvas.width = tw;
+        tintCanvas.height = th;
+        tintContext.globalCompositeOperation = "source-over";
+        tintContext.drawImage(image, 0, 0, tw, th);
+        tintContext.globalCompositeOperation = "multiply";
+        tintContext.fillStyle = css(rgba | 255);
+        tintContext.fillRect(0, 0, tw, th);
+        tintContext.globalCompositeOperation = "destination-in";
+        tintContext.drawImage(image, 0, 0, tw, th);
+        source = tintCanvas;
+      }
+      ui.save();
+      ui.globalAlpha = (rgba & 255) / 255;
+      ui.translate(x + w / 2, y + h / 2);
+      // Counter-clockwise as seen on screen; the canvas turns clockwise.
+      ui.rotate(-rotation * Math.PI / 180);
+      ui.scale(flipX ? -1 : 1, flipY ? -1 : 1);
+      ui.drawImage(source, -w / 2, -h / 2, w, h);
+      ui.restore();
+    },
+    text(text, x, y, w, h, pixelSize, bold, align, fill, outline, outlinePixels, alpha) {
+      if (!text || pixelSize <= 0) return;
+      const lines = text.split("\n");
+      ui.save();
+      ui.font = `${bold ? "bold " : ""}${pixelSize}px SwarmSans, "DejaVu Sans", sans-serif`;
+      ui.textBaseline = "alphabetic";
+      const outlined = outlinePixels > 0 && (outline & 255) > 0;
+      const pad = outlined ? outlinePixels : 0;
+      const widths = lines.map((line) => ui.measureText(line).width);
+      const blockWidth = Math.max(...widths) + 2 * pad;
+      const skip = Math.round(pixelSize * kLineSkip);
+      const blockHeight = skip * lines.length + 2 * pad;
+      let left = x + (w - blockWidth) / 2;  // 1: centred
+      if (align === 0) left = x;
+      else if (align === 2) left = x + w - blockWidth;
+      const top = Math.round(y + (h - blockHeight) / 2);
+      ui.globalAlpha = alpha;
+      ui.lineJoin = "round";
+      ui.lineWidth = 2 * outlinePixels;
+      ui.strokeStyle = css(outline);
+      ui.fillStyle = css(fill | 255);
+      lines.forEach((line, i) => {
+        let lx = left + pad;
+        if (align === 1) lx = left + (blockWidth - widths[i]) / 2;
+        else if (align === 2) lx = left + blockWidth - pad - widths[i];
+        const ly = top + pad + i * skip + Math.round(pixelSize * kAscent);
+        if (outlined) ui.strokeText(line, Math.round(lx), ly);
+        ui.fillText(line, Math.round(lx), ly);
+      });
+      ui.restore();
+    },
+  };
+
   return {
     prefsFolder: kPrefsFolder,
+    pictures,
+    drawing,
     canvas,
     attach(module) {
       fs = module.FS;
       loadPrefs(module.FS);
+      loadPictures(module);
+      loadFonts(module);
     },
     // Copies the events since the last call into `heap` at `offset` (floats), at most `capacity`
     // events; returns how many.
@@ -221,7 +480,8 @@ const SwarmPage = (() => {
       backPresses = 0;
       return n;
     },
-    visible: () => visible,
+    // Shown and started: a page that waits for its first tap holds the game as a hidden one does.
+    inForeground: () => visible && soundUnlocked,
     fitCanvas,
     frameShown() {
       if (firstFrameAt === null) firstFrameAt = performance.now();
