@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test; then
-# builds the advert service's tests with ThreadSanitizer (they need only the engine layer) and runs them.
+# builds the advert service's tests with ThreadSanitizer (they need only the engine layer) and runs them;
+# then builds the web page and tests it in a browser.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup.sh
@@ -10,3 +11,7 @@ ctest --test-dir build/test --output-on-failure -j"$(nproc)"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWARM_THREAD_SANITIZE=ON -DSWARM_BENCH=OFF >/dev/null
 cmake --build build/tsan -j"$(nproc)" --target swarm_advert_tests
 TSAN_OPTIONS="halt_on_error=1" build/tsan/swarm_advert_tests
+# The web build, played in Debian's Chromium as a phone and checked against the native game.
+tools/web/setup.sh
+tools/web/build.sh build/web
+node tools/web/page_test.mjs build/web/game/page build/test/spider-swarm build/web/screens

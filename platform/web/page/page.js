@@ -488,6 +488,14 @@ const SwarmPage = (() => {
       keepPrefs();
     },
     firstFrameAt: () => firstFrameAt,
+    // Where a point of the game's screen (pixels from the viewport's top left) is on the page.
+    toPage(x, y) {
+      const rect = canvas.getBoundingClientRect();
+      return {x: rect.left + (x + viewport.x) * rect.width / canvas.width,
+              y: rect.top + (y + viewport.y) * rect.height / canvas.height};
+    },
+    // The automation interface's reply to one command (see app/Control.h).
+    control: (command) => JSON.parse(Module.ccall("swarmControl", "string", ["string"], [JSON.stringify(command)])),
     vibrate(ms) {
       return typeof navigator.vibrate === "function" && navigator.vibrate(ms);
     },

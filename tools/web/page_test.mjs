@@ -1,0 +1,176 @@
+// The web build in a real browser: Debian's Chromium, driven through playwright-core, as a phone
+// with touch. It plays a seeded game with a real tap on a sleeping spider, checks that the high
+// scores outlive a reload, checks that the page's game is the native game frame for frame (same
+// seed, same taps, same state hash), and saves screenshots.
+// Usage: node tools/web/page_test.mjs PAGE_DIR NATIVE_EXECUTABLE SCREENSHOT_DIR
+import { spawn } from "node:child_process";
+import { mkdirSync, readFileSync, existsSync } from "node:fs";
+import { createServer } from "node:http";
+import { extname, join, normalize } from "node:path";
+import readline from "node:readline";
+import { chromium } from "playwright-core";
+
+const [pageDir, nativeExecutable, screenshotDir] = process.argv.slice(2);
+if (!pageDir || !nativeExecutable || !screenshotDir) {
+  console.error("usage: node page_test.mjs PAGE_DIR NATIVE_EXECUTABLE SCREENSHOT_DIR");
+  process.exit(2);
+}
+mkdirSync(screenshotDir, { recursive: true });
+const kSeed = 7;
+const kPhone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
+  if (!ok) ++failures;
+}
+
+// ---- The page, served as a static server would ----
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".svg": "image/svg+xml",
+                ".webmanifest": "application/manifest+json", ".ttf": "font/ttf", ".data": "application/octet-stream" };
+const server = createServer((request, response) => {
+  const path = normalize(decodeURIComponent(new URL(request.url, "http://page").pathname));
+  const file = join(pageDir, path.endsWith("/") ? path + "index.html" : path);
+  if (!file.startsWith(normalize(pageDir)) || !existsSync(file)) {
+    response.writeHead(404).end();
+    return;
+  }
+  response.writeHead(200, { "Content-Type": types[extname(file)] || "application/octet-stream" });
+  response.end(readFileSync(file));
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+// ---- The native game, through its automation interface ----
+function startNative() {
+  const child = spawn(nativeExecutable, ["--control"], { stdio: ["pipe", "pipe", "inherit"] });
+  const replies = [];
+  readline.createInterface({ input: child.stdout }).on("line", (line) => replies.shift()(JSON.parse(line)));
+  return {
+    send: (command) => new Promise((resolve) => {
+      replies.push(resolve);
+      child.stdin.write(JSON.stringify(command) + "\n");
+    }),
+    end: () => child.stdin.end(),
+  };
+}
+
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
+try {
+  const context = await browser.newContext(kPhone);
+  const page = await context.newPage();
+  page.on("pageerror", (e) => {
+    console.log("page error: " + e.message);
+    ++failures;
+  });
+  const control = (command) => page.evaluate((c) => SwarmPage.control(c), command);
+  const shown = () => page.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
+
+  // ---- A seeded game, played with the finger ----
+  await page.goto(`${origin}/?seed=${kSeed}&scene=game`);
+  await shown();
+  const firstFrame = await page.evaluate(() => SwarmPage.firstFrameAt());
+  console.log(`first frame ${firstFrame.toFixed(0)} ms after the page was asked for` +
+              (firstFrame > 1000 ? " (slower than the second it should take)" : ""));
+  await page.screenshot({ path: join(screenshotDir, "first-tap.png") });
+  await page.touchscreen.tap(195, 422);  // the overlay that lets sound play
+  await page.waitForFunction(() => SwarmPage.control({ cmd: "state" }).frame > 120);
+
+  let killed = false;
+  for (let attempt = 0; attempt < 20 && !killed; ++attempt) {
+    const before = await control({ cmd: "state" });
+    const sleeper = before.spiders.find((s) => s.isSleepOffset && !s.IsDestroy && s.screenX > 0);
+    if (!sleeper) {
+      await page.waitForTimeout(500);
+      continue;
+    }
+    const at = await page.evaluate(([x, y]) => SwarmPage.toPage(x, y), [sleeper.screenX, sleeper.screenY]);
+    await page.touchscreen.tap(at.x, at.y);
+    await page.waitForTimeout(300);
+    const after = await control({ cmd: "state" });
+    const hit = after.spiders.find((s) => s.id === sleeper.id);
+    killed = (hit === undefined || hit.touched) && after.inRow > before.inRow;
+    if (killed) check(after.score >= before.score + 2, `a tap on a sleeping spider scores (${before.score.toFixed(1)} -> ${after.score.toFixed(1)})`);
+  }
+  check(killed, "a tap on a sleeping spider kills it");
+  await page.screenshot({ path: join(screenshotDir, "game.png") });
+
+  // ---- The high scores outlive a reload ----
+  // The rest of the game at once: an untouched field is lost in a few minutes of game time.
+  for (let i = 0; i < 40 && (await control({ cmd: "state" })).result === "running"; ++i)
+    await control({ cmd: "step", frames: 600 });
+  const ended = await control({ cmd: "state" });
+  check(ended.result === "lost", `the game ends (${ended.result}, score ${ended.score.toFixed(0)})`);
+  await page.waitForTimeout(200);
+  await page.screenshot({ path: join(screenshotDir, "game-over.png") });
+  const stored = (await control({ cmd: "prefs" })).prefs?.HighScoreTable;
+  await page.reload();
+  await shown();
+  const kept = (await control({ cmd: "prefs" })).prefs?.HighScoreTable;
+  const top = typeof stored === "string" ? JSON.parse(stored).highScores?.[0]?.score : undefined;
+  check(Math.abs(top - ended.score) <= 1 && kept === stored,
+        `the high-score table is kept across a reload (${stored} -> ${kept}, score ${ended.score})`);
+  await page.touchscreen.tap(195, 422);
+  await control({ cmd: "load", scene: "highscores" });
+  await control({ cmd: "step", frames: 60 });
+  await page.waitForTimeout(200);
+  await page.screenshot({ path: join(screenshotDir, "high-scores.png") });
+
+  // ---- Damaged storage is set aside, as a damaged file is ----
+  await page.evaluate(() => localStorage.setItem("spider-swarm:prefs.json", "{not json"));
+  await page.reload();
+  await shown();
+  const afresh = (await control({ cmd: "prefs" })).prefs;
+  await control({ cmd: "load", scene: "game" });
+  await control({ cmd: "step", frames: 600 });
+  const aside = await page.evaluate(() => localStorage.getItem("spider-swarm:prefs.json.unreadable-1"));
+  check(Object.keys(afresh).length === 0 && aside === "{not json" && (await control({ cmd: "state" })).scene === "game",
+        "damaged stored preferences are set aside and the game starts afresh");
+
+  // ---- The same game as natively, frame for frame ----
+  const driven = await browser.newPage();
+  await driven.goto(`${origin}/?control`);
+  await driven.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
+  const native = startNative();
+  const web = (command) => driven.evaluate((c) => SwarmPage.control(c), command);
+  const both = (command) => Promise.all([native.send(command), web(command)]);
+  await both({ cmd: "load", scene: "game", seed: kSeed });
+  let diverged = null;
+  let taps = 0;
+  for (let round = 0; round < 40 && !diverged; ++round) {
+    const [nativeState, webState] = await both({ cmd: "state" });
+    if (nativeState.hash !== webState.hash) {
+      diverged = `frame ${nativeState.frame}: native ${nativeState.hash}, page ${webState.hash}`;
+      break;
+    }
+    // A tap on a sleeper now and then, the same on both sides, so kills and streaks are covered too.
+    const sleeper = nativeState.spiders.find((s) => s.isSleepOffset && !s.IsDestroy);
+    if (sleeper) {
+      await both({ cmd: "touch", id: 1, phase: "began", x: sleeper.x, y: sleeper.y, space: "world" });
+      await both({ cmd: "step" });
+      await both({ cmd: "touch", id: 1, phase: "ended", x: sleeper.x, y: sleeper.y, space: "world" });
+      ++taps;
+    }
+    await both({ cmd: "step", frames: 150 });
+  }
+  const [nativeEnd, webEnd] = await both({ cmd: "state" });
+  check(!diverged && nativeEnd.hash === webEnd.hash,
+        diverged ? `the page's game is the native one (diverged at ${diverged})`
+                 : `the page's game is the native one: ${taps} taps, frame ${webEnd.frame}, hash ${webEnd.hash}, score ${webEnd.score.toFixed(1)}`);
+
+  // What a game frame costs, in the page and natively (the native one as built for this test).
+  const timed = async (send) => {
+    const start = performance.now();
+    await send({ cmd: "step", frames: 600 });
+    return (performance.now() - start) / 600;
+  };
+  const webFrame = await timed(web), nativeFrame = await timed(native.send);
+  console.log(`a game frame: ${webFrame.toFixed(3)} ms in the page, ${nativeFrame.toFixed(3)} ms natively`);
+  native.end();
+  await driven.screenshot({ path: join(screenshotDir, "driven.png") });
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(failures ? `${failures} check(s) failed` : "the page passed");
+process.exit(failures ? 1 : 0);

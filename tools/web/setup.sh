@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what the web build and its browser test need, skipping what is already there: Debian's
+# Emscripten, Chromium and Node.js with npm, then playwright-core from the npm registry at the
+# version tools/web/package-lock.json pins. With "page", only what building the page needs.
+# Usage: tools/web/setup.sh [page]
+set -euo pipefail
+cd "$(dirname "$0")"
+only_page=false
+[ "${1:-}" = page ] && only_page=true
+
+packages=(emscripten dpkg-dev fonts-dejavu-core python3)
+if ! $only_page; then
+  packages+=(chromium)
+  # A Node.js from elsewhere brings its own npm; Debian's npm would fight it.
+  command -v npm >/dev/null || packages+=(nodejs npm)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+  elif command -v sudo >/dev/null; then
+    as_root=(sudo)
+  else
+    echo "spider-swarm web setup: these packages are missing and I need root (or sudo) to install them:" >&2
+    echo "  ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "spider-swarm web setup: installing ${missing[*]}"
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+$only_page && exit 0
+if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  npm ci --no-audit --no-fund --loglevel=error
+fi
