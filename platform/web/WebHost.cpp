@@ -31,7 +31,7 @@ EM_JS(void, pageCanvasSize, (int* width, int* height), {
 });
 EM_JS(double, pageNow, (), { return performance.now(); });
 EM_JS(int, pageVibrate, (int ms), { return SwarmPage.vibrate(ms) ? 1 : 0; });
-EM_JS(void, pageFrameShown, (), { SwarmPage.frameShown(); });
+EM_JS(void, pageFrameShown, (double drawMs), { SwarmPage.frameShown(drawMs); });
 // clang-format on
 
 constexpr float kMaxFrameSeconds = 0.1f;
@@ -82,7 +82,7 @@ public:
         if (canvasIsScreen_) engine.device().setScreenSize(viewportSize(), outputSize_);
         renderer_.draw(engine, {viewport_.x, viewport_.y, viewport_.w, viewport_.h}, shakeOffset());
         if (audio_) audio_->frameShown();
-        pageFrameShown();
+        pageFrameShown(renderer_.lastDrawMs());
     }
 
     AudioOutput* audioOutput() override { return audio_.get(); }

@@ -4,7 +4,8 @@
 // seed, same taps, same state hash), and saves screenshots.
 // Usage: node tools/web/page_test.mjs PAGE_DIR NATIVE_EXECUTABLE SCREENSHOT_DIR
 import { spawn } from "node:child_process";
-import { mkdirSync, readFileSync, existsSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { createServer } from "node:http";
 import { extname, join, normalize } from "node:path";
 import readline from "node:readline";
@@ -42,8 +43,10 @@ await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 
 // ---- The native game, through its automation interface ----
+// Both sides start from no preferences: what the first-play hints have shown changes the game.
+const nativePrefs = mkdtempSync(join(tmpdir(), "swarm-page-test-"));
 function startNative() {
-  const child = spawn(nativeExecutable, ["--control"], { stdio: ["pipe", "pipe", "inherit"] });
+  const child = spawn(nativeExecutable, ["--control", "--prefs", nativePrefs], { stdio: ["pipe", "pipe", "inherit"] });
   const replies = [];
   readline.createInterface({ input: child.stdout }).on("line", (line) => replies.shift()(JSON.parse(line)));
   return {
@@ -93,6 +96,12 @@ try {
     if (killed) check(after.score >= before.score + 2, `a tap on a sleeping spider scores (${before.score.toFixed(1)} -> ${after.score.toFixed(1)})`);
   }
   check(killed, "a tap on a sleeping spider kills it");
+  const sound = await page.evaluate(() => SwarmPage.sound.state());
+  check(sound.context === "running" && sound.clips > 0 && sound.started > 0,
+        `the first tap lets the game's sounds play (${JSON.stringify(sound)})`);
+  await page.evaluate(() => SwarmPage.takeDrawMs());
+  await page.waitForTimeout(2000);
+  console.log(`drawing a frame of the game takes ${(await page.evaluate(() => SwarmPage.takeDrawMs())).toFixed(2)} ms in the page`);
   await page.screenshot({ path: join(screenshotDir, "game.png") });
 
   // ---- The high scores outlive a reload ----
@@ -128,7 +137,7 @@ try {
         "damaged stored preferences are set aside and the game starts afresh");
 
   // ---- The same game as natively, frame for frame ----
-  const driven = await browser.newPage();
+  const driven = await (await browser.newContext(kPhone)).newPage();
   await driven.goto(`${origin}/?control`);
   await driven.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
   const native = startNative();
@@ -158,19 +167,24 @@ try {
         diverged ? `the page's game is the native one (diverged at ${diverged})`
                  : `the page's game is the native one: ${taps} taps, frame ${webEnd.frame}, hash ${webEnd.hash}, score ${webEnd.score.toFixed(1)}`);
 
-  // What a game frame costs, in the page and natively (the native one as built for this test).
+  // What a game frame costs, in the page and natively (the native one as built for this test):
+  // the same seeded game on each side in turn, so they do not share the processor.
+  const kTimedFrames = 3000;
   const timed = async (send) => {
+    await send({ cmd: "load", scene: "game", seed: kSeed });
     const start = performance.now();
-    await send({ cmd: "step", frames: 600 });
-    return (performance.now() - start) / 600;
+    await send({ cmd: "step", frames: kTimedFrames });
+    return (performance.now() - start) / kTimedFrames;
   };
   const webFrame = await timed(web), nativeFrame = await timed(native.send);
-  console.log(`a game frame: ${webFrame.toFixed(3)} ms in the page, ${nativeFrame.toFixed(3)} ms natively`);
+  console.log(`a game frame (seed ${kSeed}, ${kTimedFrames} frames): ${webFrame.toFixed(3)} ms in the page, ` +
+              `${nativeFrame.toFixed(3)} ms natively`);
   native.end();
   await driven.screenshot({ path: join(screenshotDir, "driven.png") });
 } finally {
   await browser.close();
   server.close();
+  rmSync(nativePrefs, { recursive: true, force: true });
 }
 console.log(failures ? `${failures} check(s) failed` : "the page passed");
 process.exit(failures ? 1 : 0);

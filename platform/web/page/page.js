@@ -120,6 +120,7 @@ const SwarmPage = (() => {
   }
   let soundUnlocked = !audio || audio.state === "running";
   let held = false;  // paused by the game, or the page hidden
+  let voicesStarted = 0;
 
   function unlockSound() {
     if (overlay) overlay.hidden = true;
@@ -377,6 +378,8 @@ const SwarmPage = (() => {
   const kLineSkip = 1.164, kAscent = 0.928;  // of the font's size, as DejaVu Sans sets its lines
 
   const drawing = {
+    spentMs: 0,
+    frames: 0,
     begin(x, y, w, h) {
       if (!world) world = makeGlWorld() || make2dWorld();
       viewport = {x, y, w, h};
@@ -483,11 +486,20 @@ const SwarmPage = (() => {
     // Shown and started: a page that waits for its first tap holds the game as a hidden one does.
     inForeground: () => visible && soundUnlocked,
     fitCanvas,
-    frameShown() {
+    frameShown(drawMs) {
       if (firstFrameAt === null) firstFrameAt = performance.now();
+      drawing.spentMs += drawMs;
+      ++drawing.frames;
       keepPrefs();
     },
     firstFrameAt: () => firstFrameAt,
+    // Milliseconds a shown frame's drawing has taken on average since the last call.
+    takeDrawMs() {
+      const average = drawing.frames ? drawing.spentMs / drawing.frames : 0;
+      drawing.spentMs = 0;
+      drawing.frames = 0;
+      return average;
+    },
     // Where a point of the game's screen (pixels from the viewport's top left) is on the page.
     toPage(x, y) {
       const rect = canvas.getBoundingClientRect();
@@ -512,7 +524,8 @@ const SwarmPage = (() => {
         }
         clips.set(name, buffer);
       },
-      hasClip: (name) => clips.has(name),
+      // For a look from outside: whether the browser lets it play, and what it holds.
+      state: () => ({context: audio ? audio.state : "none", clips: clips.size, voices: voices.size, started: voicesStarted}),
       start(voice, name, loop, volume, music) {
         const buffer = clips.get(name);
         if (!audio || !buffer) return;
@@ -527,6 +540,7 @@ const SwarmPage = (() => {
         };
         voices.set(voice, {source, gain});
         source.start();
+        ++voicesStarted;
       },
       stop(voice) {
         const v = voices.get(voice);
