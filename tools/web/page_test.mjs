@@ -68,6 +68,18 @@ try {
   });
   const control = (command) => page.evaluate((c) => SwarmPage.control(c), command);
   const shown = () => page.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
+  // The share of the world canvas's pixels that are not near black: the field shows.
+  const worldShows = (p) => p.evaluate(() => {
+    const copy = document.createElement("canvas");
+    copy.width = SwarmPage.canvas.width;
+    copy.height = SwarmPage.canvas.height;
+    const c = copy.getContext("2d");
+    c.drawImage(SwarmPage.canvas, 0, 0);
+    const pixels = c.getImageData(0, 0, copy.width, copy.height).data;
+    let lit = 0;
+    for (let i = 0; i < pixels.length; i += 4) if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 60) ++lit;
+    return lit / (pixels.length / 4);
+  });
 
   // ---- A seeded game, played with the finger ----
   await page.goto(`${origin}/?seed=${kSeed}&scene=game`);
@@ -96,6 +108,8 @@ try {
     if (killed) check(after.score >= before.score + 2, `a tap on a sleeping spider scores (${before.score.toFixed(1)} -> ${after.score.toFixed(1)})`);
   }
   check(killed, "a tap on a sleeping spider kills it");
+  const litWithGl = await worldShows(page);
+  check(litWithGl > 0.2, `the world shows through WebGL (${(litWithGl * 100).toFixed(0)}% of the pixels lit)`);
   const sound = await page.evaluate(() => SwarmPage.sound.state());
   check(sound.context === "running" && sound.clips > 0 && sound.started > 0,
         `the first tap lets the game's sounds play (${JSON.stringify(sound)})`);
@@ -103,6 +117,25 @@ try {
   await page.waitForTimeout(2000);
   console.log(`drawing a frame of the game takes ${(await page.evaluate(() => SwarmPage.takeDrawMs())).toFixed(2)} ms in the page`);
   await page.screenshot({ path: join(screenshotDir, "game.png") });
+
+  // ---- A hidden page holds the game and its sound ----
+  const setHidden = (hidden) => page.evaluate((h) => {
+    if (h) Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+    else delete document.visibilityState;
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await setHidden(true);
+  await page.waitForTimeout(300);
+  const heldAt = (await control({ cmd: "state" })).frame;
+  await page.waitForTimeout(500);
+  const heldSound = (await page.evaluate(() => SwarmPage.sound.state())).context;
+  const stillAt = (await control({ cmd: "state" })).frame;
+  await setHidden(false);
+  await page.waitForTimeout(500);
+  const goesOn = (await control({ cmd: "state" })).frame;
+  const backSound = (await page.evaluate(() => SwarmPage.sound.state())).context;
+  check(stillAt === heldAt && heldSound === "suspended" && goesOn > stillAt && backSound === "running",
+        `a hidden page holds the game and its sound (frames ${heldAt} -> ${stillAt}, then ${goesOn}; sound ${heldSound}, then ${backSound})`);
 
   // ---- The high scores outlive a reload ----
   // The rest of the game at once: an untouched field is lost in a few minutes of game time.
@@ -135,6 +168,22 @@ try {
   const aside = await page.evaluate(() => localStorage.getItem("spider-swarm:prefs.json.unreadable-1"));
   check(Object.keys(afresh).length === 0 && aside === "{not json" && (await control({ cmd: "state" })).scene === "game",
         "damaged stored preferences are set aside and the game starts afresh");
+
+  // ---- Without WebGL the world goes on a 2D canvas ----
+  const plain = await (await browser.newContext(kPhone)).newPage();
+  await plain.addInitScript(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind.startsWith("webgl") ? null : getContext.call(this, kind, ...rest);
+    };
+  });
+  await plain.goto(`${origin}/?seed=${kSeed}&scene=game`);
+  await plain.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
+  await plain.touchscreen.tap(195, 422);
+  await plain.waitForTimeout(1000);
+  const litIn2d = await worldShows(plain);
+  check(litIn2d > 0.2, `the world shows on a 2D canvas where there is no WebGL (${(litIn2d * 100).toFixed(0)}% lit)`);
+  await plain.screenshot({ path: join(screenshotDir, "game-2d-canvas.png") });
 
   // ---- The same game as natively, frame for frame ----
   const driven = await (await browser.newContext(kPhone)).newPage();
