@@ -1,5 +1,6 @@
 // The game on a web page: the page's frames drive it as a window's would, starting at the splash.
-// With ?control in the address a tool drives the frames instead, with the commands of --control.
+// With ?control in the address a tool drives the frames instead, with the commands of --control;
+// with ?bot the computer player plays.
 #include <chrono>
 #include <random>
 
@@ -31,6 +32,7 @@ int main() {
 
     // They live as long as the page: the frames go on after main has returned.
     static GameRun run(config);
+    if (query.bot) run.addBot(config.seed);
     platform::WindowOptions window;
     window.pressBack = [] {
         Engine& engine = run.engine();

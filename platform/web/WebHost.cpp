@@ -219,6 +219,7 @@ PageQuery pageQuery() {
     // Scene names are plain words; anything else is left to the default.
     if (present && std::all_of(scene.begin(), scene.end(), [](char c) { return c >= 'a' && c <= 'z'; })) q.scene = std::string(scene);
     valueOf(text, "control", q.controlled);
+    valueOf(text, "bot", q.bot);
     return q;
 }
 

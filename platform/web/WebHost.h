@@ -13,11 +13,13 @@
 namespace platform::web {
 
 // What the page's address asks for: ?seed=N starts the random numbers there, ?control hands the
-// frames to a tool (see serveControl), ?scene=NAME starts in that scene.
+// frames to a tool (see serveControl), ?scene=NAME starts in that scene, ?bot lets the computer
+// player play.
 struct PageQuery {
     std::optional<std::uint64_t> seed;
     std::string scene;
     bool controlled = false;
+    bool bot = false;
 };
 PageQuery pageQuery();
 

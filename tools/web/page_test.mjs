@@ -3,7 +3,7 @@
 // scores outlive a reload, checks that the page's game is the native game frame for frame (same
 // seed, same taps, same state hash), and saves screenshots.
 // Usage: node tools/web/page_test.mjs PAGE_DIR NATIVE_EXECUTABLE SCREENSHOT_DIR
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { createServer } from "node:http";
@@ -216,17 +216,40 @@ try {
         diverged ? `the page's game is the native one (diverged at ${diverged})`
                  : `the page's game is the native one: ${taps} taps, frame ${webEnd.frame}, hash ${webEnd.hash}, score ${webEnd.score.toFixed(1)}`);
 
+  // The computer player's whole game, the beam, the blade and the power-ups in it, on both sides:
+  // natively headless to its end, in the page for as many frames.
+  const botPrefs = mkdtempSync(join(tmpdir(), "swarm-page-test-"));
+  const headless = spawnSync(nativeExecutable, ["--headless", "--bot", "--seed", String(kSeed), "--prefs", botPrefs],
+                             { encoding: "utf8" });
+  rmSync(botPrefs, { recursive: true, force: true });
+  const nativeGame = JSON.parse(headless.stdout.trim().split("\n").pop());
+  const botPage = await (await browser.newContext(kPhone)).newPage();
+  await botPage.goto(`${origin}/?control&bot&seed=${kSeed}`);
+  await botPage.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
+  await botPage.evaluate((frames) => SwarmPage.control({ cmd: "step", frames }), nativeGame.frames);
+  const pageGame = await botPage.evaluate(() => SwarmPage.control({ cmd: "state" }));
+  const same = ["time", "score", "spiderCounter", "result"].every((k) => pageGame[k] === nativeGame[k]);
+  check(same && pageGame.frame === nativeGame.frames,
+        `the bot's game in the page is the native one: ${nativeGame.frames} frames, ${nativeGame.kills} kills, ` +
+        `${nativeGame.result} at ${nativeGame.score.toFixed(1)} natively; in the page ${pageGame.result} at ` +
+        `${pageGame.score.toFixed(1)} with ${pageGame.spiderCounter} spiders`);
+  await botPage.screenshot({ path: join(screenshotDir, "bot-game-end.png") });
+
   // What a game frame costs, in the page and natively (the native one as built for this test):
-  // the same seeded game on each side in turn, so they do not share the processor.
-  const kTimedFrames = 3000;
+  // the same seeded game left to itself until the field overflows, on each side in turn, so they
+  // do not share the processor.
   const timed = async (send) => {
     await send({ cmd: "load", scene: "game", seed: kSeed });
     const start = performance.now();
-    await send({ cmd: "step", frames: kTimedFrames });
-    return (performance.now() - start) / kTimedFrames;
+    let frames = 0;
+    while ((await send({ cmd: "state" })).result === "running" && frames < 20000) {
+      await send({ cmd: "step", frames: 1000 });
+      frames += 1000;
+    }
+    return (performance.now() - start) / frames;
   };
   const webFrame = await timed(web), nativeFrame = await timed(native.send);
-  console.log(`a game frame (seed ${kSeed}, ${kTimedFrames} frames): ${webFrame.toFixed(3)} ms in the page, ` +
+  console.log(`a game frame (seed ${kSeed} left to itself until lost): ${webFrame.toFixed(3)} ms in the page, ` +
               `${nativeFrame.toFixed(3)} ms natively`);
   native.end();
   await driven.screenshot({ path: join(screenshotDir, "driven.png") });
