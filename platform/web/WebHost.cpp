@@ -12,6 +12,7 @@
 #include "platform/Engine.h"
 #include "platform/Render.h"
 #include "platform/Scene.h"
+#include "platform/Settings.h"
 #include "platform/sdl/Viewport.h"
 #include "platform/web/PageAudio.h"
 #include "platform/web/PageRenderer.h"
@@ -23,6 +24,7 @@ namespace {
 EM_JS(void, pageQueryText, (char* out, int capacity), { stringToUTF8(window.location.search || "", out, capacity); });
 EM_JS(int, pageTakeEvents, (float* out, int capacity), { return SwarmPage.takeEvents(HEAPF32, out >> 2, capacity); });
 EM_JS(int, pageTakeBackPresses, (), { return SwarmPage.takeBackPresses(); });
+EM_JS(int, pageTakeMutePresses, (), { return SwarmPage.takeMutePresses(); });
 EM_JS(int, pageInForeground, (), { return SwarmPage.inForeground() ? 1 : 0; });
 EM_JS(void, pageCanvasSize, (int* width, int* height), {
     SwarmPage.fitCanvas();
@@ -65,6 +67,7 @@ public:
         for (int i = 0; i < count; ++i) finger(engine, &events[static_cast<std::size_t>(i) * 4]);
         for (int n = pageTakeBackPresses(); n > 0; --n)
             if (pressBack_) pressBack_();
+        for (int n = pageTakeMutePresses(); n > 0; --n) engine.settings().toggleMute();
         if (canvasIsScreen_) engine.device().setScreenSize(viewportSize(), outputSize_);
         return true;
     }

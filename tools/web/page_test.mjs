@@ -137,6 +137,15 @@ try {
   check(stillAt === heldAt && heldSound === "suspended" && goesOn > stillAt && backSound === "running",
         `a hidden page holds the game and its sound (frames ${heldAt} -> ${stillAt}, then ${goesOn}; sound ${heldSound}, then ${backSound})`);
 
+  // ---- Escape goes back: it pauses the game and resumes it ----
+  await page.keyboard.press("Escape");
+  await page.waitForTimeout(300);
+  const paused = (await control({ cmd: "state" })).GameIsPaused;
+  await page.keyboard.press("Escape");
+  await page.waitForTimeout(300);
+  const resumed = !(await control({ cmd: "state" })).GameIsPaused;
+  check(paused && resumed, `Escape pauses the game and resumes it (${paused}, ${resumed})`);
+
   // ---- The high scores outlive a reload ----
   // The rest of the game at once: an untouched field is lost in a few minutes of game time.
   for (let i = 0; i < 40 && (await control({ cmd: "state" })).result === "running"; ++i)

@@ -96,16 +96,13 @@ const SwarmPage = (() => {
     mouseDown = false;
   }
 
-  // ---- Back: the browser's back button goes back in the game, as a phone's Back key does ----
-  let backPresses = 0;
-  history.replaceState({swarm: "base"}, "");
-  history.pushState({swarm: "game"}, "");
-  window.addEventListener("popstate", () => {
-    ++backPresses;
-    history.pushState({swarm: "game"}, "");
-  });
+  // ---- Keys, as in the window: Escape goes back in the game, as a phone's Back key does in an
+  // app (the browser's own Back leaves the page, as a player expects of a page), M mutes.
+  let backPresses = 0, mutePresses = 0;
   window.addEventListener("keydown", (e) => {
-    if (e.key === "Escape" && !e.repeat) ++backPresses;
+    if (e.repeat || e.ctrlKey || e.altKey || e.metaKey) return;
+    if (e.key === "Escape") ++backPresses;
+    else if (e.key === "m" || e.key === "M") ++mutePresses;
   });
 
   // ---- Sound: Web Audio, which a browser lets play once the player has touched the page ----
@@ -481,6 +478,11 @@ const SwarmPage = (() => {
     takeBackPresses() {
       const n = backPresses;
       backPresses = 0;
+      return n;
+    },
+    takeMutePresses() {
+      const n = mutePresses;
+      mutePresses = 0;
       return n;
     },
     // Shown and started: a page that waits for its first tap holds the game as a hidden one does.
