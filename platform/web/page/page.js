@@ -119,7 +119,20 @@ const SwarmPage = (() => {
   let held = false;  // paused by the game, or the page hidden
   let voicesStarted = 0;
 
+  // On a phone the first tap takes the whole screen and holds it upright, where the browser lets
+  // a page do so; a page added to the home screen starts that way by its manifest.
+  let screenTaken = false;
+  function takeScreen() {
+    if (screenTaken || !window.matchMedia("(pointer: coarse)").matches) return;
+    screenTaken = true;
+    if (window.matchMedia("(display-mode: fullscreen)").matches || !document.documentElement.requestFullscreen) return;
+    document.documentElement.requestFullscreen({navigationUI: "hide"})
+      .then(() => screen.orientation?.lock?.("portrait"))
+      .catch(() => {});
+  }
+
   function unlockSound() {
+    takeScreen();
     if (overlay) overlay.hidden = true;
     if (!audio || soundUnlocked) return;
     soundUnlocked = true;
@@ -570,7 +583,6 @@ const SwarmPage = (() => {
 })();
 
 var Module = {
-  canvas: SwarmPage.canvas,
   preRun: [() => SwarmPage.attach(Module)],
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
