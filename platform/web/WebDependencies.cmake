@@ -12,9 +12,12 @@ set(SWARM_ASSETS_AT "/assets")
 # CMake knows no whole-archive linking for Emscripten; its linker does it as GNU ld does.
 set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
 set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+# Emscripten's C++ library keeps the coroutines under std::experimental: a <coroutine> of ours names
+# them as the standard does.
 include_directories(BEFORE SYSTEM "${CMAKE_CURRENT_LIST_DIR}/compat")
 add_compile_options(-Wno-deprecated-experimental-coroutine)
-# The automation interface answers a bad command with an error, not the end of the page.
+# A failed timed routine is reported and the game goes on, and the automation interface answers a
+# bad command with an error: both need exceptions caught, not the end of the page.
 add_compile_options(-sDISABLE_EXCEPTION_CATCHING=0)
 add_link_options(-sDISABLE_EXCEPTION_CATCHING=0)
 
