@@ -108,6 +108,29 @@ try {
     if (killed) check(after.score >= before.score + 2, `a tap on a sleeping spider scores (${before.score.toFixed(1)} -> ${after.score.toFixed(1)})`);
   }
   check(killed, "a tap on a sleeping spider kills it");
+
+  // Two fingers at once, on two sleepers: both are killed.
+  const cdp = await context.newCDPSession(page);
+  let bothKilled = false;
+  for (let attempt = 0; attempt < 20 && !bothKilled; ++attempt) {
+    const before = await control({ cmd: "state" });
+    const sleepers = before.spiders.filter((s) => s.isSleepOffset && !s.IsDestroy && s.screenX > 0).slice(0, 2);
+    if (sleepers.length < 2) {
+      await page.waitForTimeout(500);
+      continue;
+    }
+    const points = await Promise.all(sleepers.map((s, id) =>
+      page.evaluate(([x, y]) => SwarmPage.toPage(x, y), [s.screenX, s.screenY]).then((p) => ({ ...p, id }))));
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: points });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await page.waitForTimeout(300);
+    const after = await control({ cmd: "state" });
+    bothKilled = sleepers.every((s) => {
+      const now = after.spiders.find((t) => t.id === s.id);
+      return now === undefined || now.touched;
+    });
+  }
+  check(bothKilled, "two fingers at once kill two sleeping spiders");
   const litWithGl = await worldShows(page);
   check(litWithGl > 0.2, `the world shows through WebGL (${(litWithGl * 100).toFixed(0)}% of the pixels lit)`);
   const sound = await page.evaluate(() => SwarmPage.sound.state());
