@@ -220,16 +220,17 @@ struct ChildRun {
     std::string outcome = "did not start";  // "exited N" or "killed by signal N"
     bool succeeded = false;
     double seconds = 0;
-    double createdAfter = -1;  // seconds until the watched file appeared; -1: it never did
+    double writtenAfter = -1;  // seconds until the watched file was written; -1: it never was
     long peakKiB = 0;  // resident memory at its highest
 };
 
-// Notices the moment a file of the given name is made in a folder.
+// Notices the moment a file of the given name is written in a folder: closed after writing, so a
+// file made at once but filled slowly counts when it is whole.
 class FileWatch {
 public:
     explicit FileWatch(const std::filesystem::path& file) : name_(file.filename().string()) {
         fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (fd_ >= 0) inotify_add_watch(fd_, file.parent_path().c_str(), IN_CREATE);
+        if (fd_ >= 0) inotify_add_watch(fd_, file.parent_path().c_str(), IN_CLOSE_WRITE);
     }
     ~FileWatch() {
         if (fd_ >= 0) ::close(fd_);
@@ -237,7 +238,7 @@ public:
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
 
-    // Waits up to `milliseconds` for the file; true once it has been made.
+    // Waits up to `milliseconds` for the file; true once it has been written.
     bool wait(int milliseconds) {
         pollfd p{fd_, POLLIN, 0};
         if (fd_ < 0 || ::poll(&p, 1, milliseconds) <= 0) return false;
@@ -296,7 +297,7 @@ ChildRun runGame(const std::vector<std::string>& arguments, const std::vector<st
             if (!watch) {
                 ::poll(nullptr, 0, 2);
             } else if (watch->wait(2)) {
-                run.createdAfter = std::chrono::duration<double>(Clock::now() - start).count();
+                run.writtenAfter = std::chrono::duration<double>(Clock::now() - start).count();
                 watch.reset();
             }
         }
@@ -335,12 +336,12 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         std::filesystem::remove(picture);
         run = runGame({"--screenshot", picture.string(), "--at", "0", "--prefs", dir.string()},
                       {"SDL_VIDEODRIVER=offscreen"}, picture);
-        if (!run.succeeded || run.createdAfter < 0) break;
-        state.SetIterationTime(run.createdAfter);
+        if (!run.succeeded || run.writtenAfter < 0) break;
+        state.SetIterationTime(run.writtenAfter);
     }
     std::filesystem::remove_all(dir);
     if (!run.succeeded) state.SkipWithError(("the game, drawing off screen, " + run.outcome).c_str());
-    else if (run.createdAfter < 0) state.SkipWithError("the game wrote no picture of its first frame");
+    else if (run.writtenAfter < 0) state.SkipWithError("the game wrote no picture of its first frame");
     else state.counters["wholeRun_ms"] = run.seconds * 1e3;
 }
 BENCHMARK(BM_StartToFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
-  libbox2d-dev nlohmann-json3-dev
+  libbox2d-dev nlohmann-json3-dev libdeflate-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core
 )

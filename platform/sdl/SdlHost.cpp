@@ -1,7 +1,6 @@
 #include "platform/sdl/SdlHost.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <dlfcn.h>
@@ -18,6 +17,7 @@
 #include "platform/Widgets.h"
 #include "platform/sdl/MixerOutput.h"
 #include "platform/sdl/GpuWorld.h"
+#include "platform/sdl/PngFile.h"
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/Viewport.h"
 
@@ -222,13 +222,11 @@ public:
     }
 
     bool saveScreenshot(Engine& engine, const std::string& path) override {
-        Picture picture = capture(engine);
+        const Picture picture = capture(engine);
         if (picture.argb.empty()) return false;
-        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(picture.argb.data(), picture.width, picture.height, 32,
-                                                               picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
-        const bool ok = shot && IMG_SavePNG(shot, path.c_str()) == 0;
-        if (!ok) std::fprintf(stderr, "screenshot %s failed: %s\n", path.c_str(), SDL_GetError());
-        if (shot) SDL_FreeSurface(shot);
+        std::string error;
+        const bool ok = sdl::writePng(path, picture.argb.data(), picture.width, picture.height, picture.width * 4, error);
+        if (!ok) std::fprintf(stderr, "screenshot %s failed: %s\n", path.c_str(), error.c_str());
         return ok;
     }
 
