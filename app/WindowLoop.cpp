@@ -56,6 +56,8 @@ int runWindow(const Options& options) {
     window.sound = !screenshot;
     window.adaptiveResolution = !screenshot;
     window.drawing = options.drawing;
+    // A screenshot asked of the graphics card's path gets an OpenGL context; any other is drawn on the CPU.
+    window.softwareRenderer = screenshot && options.drawing != platform::WindowOptions::Drawing::Gpu;
     // A key's press goes into the recording like a tap's; while a recording plays, keys press nothing.
     window.pressBack = [&run] {
         Engine& engine = run->engine();

@@ -58,6 +58,9 @@ struct WindowOptions {
     // llvmpipe, say) calls itself accelerated but is slower at it than the CPU compositor.
     enum class Drawing { Auto, Cpu, Gpu };
     Drawing drawing = Drawing::Auto;
+    // Drawn by SDL's own software renderer rather than the fastest one there is: a single picture
+    // off screen is drawn long before an OpenGL context would even be ready.
+    bool softwareRenderer = false;
     // The back key (Escape, or a phone's Back): the app decides what it presses and routes it
     // through its actions so that recordings keep it. Unset: the key does nothing.
     std::function<void()> pressBack;

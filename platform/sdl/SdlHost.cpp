@@ -424,6 +424,9 @@ constexpr const char* kNoDisplay =
 
 std::unique_ptr<Host> makeSdlHost(const WindowOptions& options, std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    // Otherwise SDL opens an OpenGL context only to learn whether to show the software renderer's
+    // pixels through it.
+    if (options.softwareRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || SDL_GetNumVideoDisplays() < 1 || onlyInvisibleVideo()) {
         error = kNoDisplay;
         SDL_Quit();
@@ -445,7 +448,9 @@ std::unique_ptr<Host> makeSdlHost(const WindowOptions& options, std::string& err
         return nullptr;
     }
     SDL_Renderer* renderer =
-        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        options.softwareRenderer
+            ? nullptr
+            : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer) {
         error = std::string("could not create a renderer: ") + SDL_GetError();
