@@ -39,8 +39,9 @@ int helperThreads() {
 }
 }  // namespace
 
+// The helpers also rasterise pictures, on the graphics card's path too.
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, bool onGpu)
-    : renderer_(renderer), svg_(renderer), text_(renderer), workers_(onGpu ? 0 : helperThreads()),
+    : renderer_(renderer), workers_(helperThreads()), svg_(renderer, workers_), text_(renderer),
       gpu_(onGpu ? std::make_unique<GpuWorld>(renderer, svg_) : nullptr) {}
 
 SceneRenderer::~SceneRenderer() { dropTextures(); }

@@ -51,9 +51,9 @@ private:
 
     SDL_Renderer* renderer_;
     draw::FrameBuilder frames_;
+    BandWorkers workers_;  // before the pictures, which rasterise on them
     SvgPictures svg_;
     TextTextures text_;
-    BandWorkers workers_;
     std::vector<SpritePlan> plans_, glowPlans_;
     std::vector<std::uint32_t> canvas_;
     // The clear colour with the lowest picture (the field's background) on it, as last composed:

@@ -3,6 +3,11 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+#include <utility>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +28,72 @@ namespace {
 constexpr int kMaxRasterSide = 4096;
 constexpr std::uint64_t kKeepRasterFrames = 600;
 constexpr std::uint64_t kKeepBurnFrames = 120;
+
+// Pictures of more pixels than this are rasterised in bands, one a thread: a big picture (the
+// field's background) takes long enough for the threads to pay.
+constexpr long kBandedPixels = 128 * 1024;
+constexpr int kLeastBandRows = 64;
+
+// Where the value of attribute `name` lies within a tag, as [first, last); empty when it has none.
+std::pair<std::size_t, std::size_t> attributeValue(std::string_view tag, std::string_view name) {
+    for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+        const std::size_t quote = at + name.size() + 1;
+        if (at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1])) && tag.substr(at + name.size(), 2) == "=\"") {
+            const std::size_t end = tag.find('"', quote + 1);
+            if (end != std::string_view::npos) return {quote + 1, end};
+        }
+    }
+    return {0, 0};
+}
+
+// The picture with its root element cut down to the share [from, to) of its height: the height and
+// the view box narrowed alike, so the band rasterises exactly as those rows of the whole do.
+// Empty where the root does not give its size as plain numbers.
+std::string bandOf(const std::string& svg, double from, double to) {
+    const std::size_t start = svg.find("<svg");
+    const std::size_t end = start == std::string::npos ? start : svg.find('>', start);
+    if (end == std::string::npos) return {};
+    const std::string_view tag = std::string_view(svg).substr(start, end - start);
+    const auto [heightFirst, heightLast] = attributeValue(tag, "height");
+    const auto [boxFirst, boxLast] = attributeValue(tag, "viewBox");
+    if (heightFirst == heightLast || boxFirst == boxLast) return {};
+    double height = 0;
+    std::array<double, 4> box{};
+    const std::string heightText(tag.substr(heightFirst, heightLast - heightFirst));
+    const std::string boxText(tag.substr(boxFirst, boxLast - boxFirst));
+    char rest = 0;
+    if (std::sscanf(heightText.c_str(), "%lf %c", &height, &rest) != 1 ||
+        std::sscanf(boxText.c_str(), "%lf%*[ ,]%lf%*[ ,]%lf%*[ ,]%lf %c", &box[0], &box[1], &box[2], &box[3], &rest) != 4 ||
+        height <= 0 || box[3] <= 0)
+        return {};
+    char newHeight[32], newBox[128];
+    std::snprintf(newHeight, sizeof newHeight, "%.9g", height * (to - from));
+    std::snprintf(newBox, sizeof newBox, "%.9g %.9g %.9g %.9g", box[0], box[1] + box[3] * from, box[2], box[3] * (to - from));
+    // The later attribute first, so the earlier one's place still holds.
+    std::string out = svg;
+    const auto replace = [&](std::size_t first, std::size_t last, const char* value) { out.replace(start + first, last - first, value); };
+    if (heightFirst > boxFirst) {
+        replace(heightFirst, heightLast, newHeight);
+        replace(boxFirst, boxLast, newBox);
+    } else {
+        replace(boxFirst, boxLast, newBox);
+        replace(heightFirst, heightLast, newHeight);
+    }
+    return out;
+}
+
+// Rows [top, bottom) of the picture rasterised at w x h, as ARGB.
+SDL_Surface* rasteriseRows(const std::string& svg, int w, int h, int top, int bottom) {
+    const std::string banded = top > 0 || bottom < h ? bandOf(svg, static_cast<double>(top) / h, static_cast<double>(bottom) / h) : std::string();
+    const std::string& source = banded.empty() ? svg : banded;
+    if (&source == &svg && (top > 0 || bottom < h)) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(source.data(), static_cast<int>(source.size()));
+    SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, bottom - top) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    SDL_Surface* surface = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    if (raw) SDL_FreeSurface(raw);
+    return surface;
+}
 
 struct Raster {
     SDL_Texture* texture = nullptr;
@@ -55,7 +126,7 @@ struct SvgPictures::Picture {
     std::map<int, std::unique_ptr<Burn>> burns;
 };
 
-SvgPictures::SvgPictures(SDL_Renderer* renderer) : renderer_(renderer) {}
+SvgPictures::SvgPictures(SDL_Renderer* renderer, BandWorkers& workers) : renderer_(renderer), workers_(workers) {}
 
 SvgPictures::~SvgPictures() { dropTextures(); }
 
@@ -83,11 +154,29 @@ SDL_Surface* SvgPictures::rasterise(Picture& picture, int bucket) const {
     const float scale = std::min(bucketScale(bucket), kMaxRasterSide / longSide);
     const int w = std::max(1, static_cast<int>(std::ceil(picture.size.width * scale)));
     const int h = std::max(1, static_cast<int>(std::ceil(picture.size.height * scale)));
-    SDL_RWops* rw = SDL_RWFromConstMem(picture.svg.data(), static_cast<int>(picture.svg.size()));
-    SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-    if (rw) SDL_RWclose(rw);
-    SDL_Surface* surface = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    if (raw) SDL_FreeSurface(raw);
+    const bool large = static_cast<long>(w) * h >= kBandedPixels && !bandOf(picture.svg, 0, 1).empty();
+    const int bands = large ? std::min(workers_.threads(), h / kLeastBandRows) : 1;
+    SDL_Surface* surface = nullptr;
+    if (bands <= 1) {
+        surface = rasteriseRows(picture.svg, w, h, 0, h);
+    } else if ((surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888))) {
+        std::atomic<bool> failed = false;
+        workers_.run(bands, [&](int band) {
+            const int top = h * band / bands, bottom = h * (band + 1) / bands;
+            SDL_Surface* rows = rasteriseRows(picture.svg, w, h, top, bottom);
+            if (!rows || rows->w != w || rows->h != bottom - top) failed = true;
+            else
+                for (int y = 0; y < rows->h; ++y)
+                    std::memcpy(static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(top + y) * surface->pitch,
+                                static_cast<const Uint8*>(rows->pixels) + static_cast<std::ptrdiff_t>(y) * rows->pitch,
+                                static_cast<std::size_t>(w) * 4);
+            if (rows) SDL_FreeSurface(rows);
+        });
+        if (failed) {
+            SDL_FreeSurface(surface);
+            surface = nullptr;
+        }
+    }
     if (!surface) {
         std::fprintf(stderr, "sprite could not be drawn: %s (%s)\n", picture.path.c_str(), SDL_GetError());
         picture.missing = true;

@@ -1,6 +1,7 @@
 #pragma once
 // SVG pictures rasterised at the size they are drawn and kept while in use: as textures for the
-// interface, as pixmaps for the world compositor.
+// interface, as pixmaps for the world compositor. A large picture is rasterised in bands on
+// several threads.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,13 +11,14 @@
 #include <SDL.h>
 
 #include "platform/Render.h"
+#include "platform/sdl/BandWorkers.h"
 #include "platform/sdl/Compositor.h"
 
 namespace platform::sdl {
 
 class SvgPictures {
 public:
-    explicit SvgPictures(SDL_Renderer* renderer);
+    SvgPictures(SDL_Renderer* renderer, BandWorkers& workers);
     ~SvgPictures();
     SvgPictures(const SvgPictures&) = delete;
     SvgPictures& operator=(const SvgPictures&) = delete;
@@ -53,6 +55,7 @@ private:
     Burn& burnFor(Picture& picture, int bucket);
 
     SDL_Renderer* renderer_;
+    BandWorkers& workers_;
     std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;
     std::uint64_t frame_ = 0;
     std::uint64_t freeings_ = 0;
