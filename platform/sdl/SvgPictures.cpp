@@ -26,6 +26,9 @@ using draw::scaleBucket;
 
 namespace {
 constexpr int kMaxRasterSide = 4096;
+// Rasters stay, also across scenes, while they take less than this; beyond it those unused
+// longest go first, once they have rested a while.
+constexpr std::size_t kKeptRasterBytes = std::size_t{48} << 20;
 constexpr std::uint64_t kKeepRasterFrames = 600;
 constexpr std::uint64_t kKeepBurnFrames = 120;
 
@@ -99,6 +102,7 @@ struct Raster {
     SDL_Texture* texture = nullptr;
     std::unique_ptr<Pixmap> pixmap;
     std::uint64_t lastUsed = 0;
+    std::size_t bytes = 0;
 };
 
 // Straight-alpha ARGB pixels of a surface, row after row.
@@ -192,6 +196,7 @@ SDL_Texture* SvgPictures::texture(Picture& picture, float scale) {
     SDL_Surface* surface = rasterise(picture, bucket);
     if (!surface) return nullptr;
     raster.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    if (raster.texture) raster.bytes += static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h) * 4;
     SDL_FreeSurface(surface);
     if (raster.texture) {
         SDL_SetTextureBlendMode(raster.texture, SDL_BLENDMODE_BLEND);
@@ -209,6 +214,7 @@ const Pixmap* SvgPictures::pixmap(Picture& picture, float scale) {
     if (!surface) return nullptr;
     const std::vector<std::uint32_t> pixels = pixelsOf(surface);
     raster.pixmap = std::make_unique<Pixmap>(Pixmap::fromStraight(pixels.data(), surface->w, surface->h, surface->w));
+    raster.bytes += raster.pixmap->texels.size() * sizeof(std::uint32_t);
     SDL_FreeSurface(surface);
     return raster.pixmap.get();
 }
@@ -243,13 +249,27 @@ SvgPictures::Dissolved SvgPictures::dissolved(Picture& picture, float scale, int
 void SvgPictures::endFrame() {
     ++frame_;
     if (frame_ % 60 != 0) return;
+    struct Kept {
+        std::uint64_t lastUsed;
+        std::map<int, Raster>* rasters;
+        int bucket;
+    };
+    std::vector<Kept> resting;
+    std::size_t bytes = 0;
+    for (auto& [name, picture] : pictures_)
+        for (auto& [bucket, raster] : picture->rasters) {
+            bytes += raster.bytes;
+            if (frame_ - raster.lastUsed > kKeepRasterFrames) resting.push_back({raster.lastUsed, &picture->rasters, bucket});
+        }
+    std::sort(resting.begin(), resting.end(), [](const Kept& a, const Kept& b) { return a.lastUsed < b.lastUsed; });
+    for (std::size_t i = 0; i < resting.size() && bytes > kKeptRasterBytes; ++i) {
+        auto it = resting[i].rasters->find(resting[i].bucket);
+        bytes -= it->second.bytes;
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        resting[i].rasters->erase(it);
+        ++freeings_;
+    }
     for (auto& [name, picture] : pictures_) {
-        std::erase_if(picture->rasters, [&](auto& entry) {
-            if (frame_ - entry.second.lastUsed <= kKeepRasterFrames) return false;
-            if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
-            ++freeings_;
-            return true;
-        });
         std::erase_if(picture->burns, [&](auto& entry) {
             if (frame_ - entry.second->lastUsed <= kKeepBurnFrames) return false;
             ++freeings_;
@@ -263,6 +283,7 @@ void SvgPictures::dropTextures() {
         for (auto& [bucket, raster] : picture->rasters) {
             if (raster.texture) SDL_DestroyTexture(raster.texture);
             raster.texture = nullptr;
+            raster.bytes = raster.pixmap ? raster.pixmap->texels.size() * sizeof(std::uint32_t) : 0;
         }
 }
 

@@ -41,7 +41,7 @@ public:
     };
     Dissolved dissolved(Picture& picture, float scale, int step);
 
-    // Frees what has not been drawn for a while; call once per frame.
+    // Frees what has not been drawn for a while where the pictures kept grow too many; call once per frame.
     void endFrame();
     // Goes up whenever a pixmap is freed: a kept pointer to one is not to be trusted across it.
     std::uint64_t freeings() const { return freeings_; }
