@@ -85,6 +85,13 @@ bool SceneRenderer::composeWorld(const draw::Frame& frame, Vec2 shake) {
         canvas_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
         backdropKept_ = false;
     }
+    // The pictures new to this frame are rasterised together, several at once.
+    wanted_.clear();
+    for (const draw::WorldSprite& s : frame.world)
+        if (s.dissolveStep == 0)
+            if (SvgPictures::Picture* picture = svg_.find(*frame.sprites, *s.sprite)) wanted_.emplace_back(picture, s.scale());
+    svg_.preparePixmaps(wanted_);
+
     plans_.clear();
     glowPlans_.clear();
     for (const draw::WorldSprite& s : frame.world) {

@@ -55,6 +55,7 @@ private:
     SvgPictures svg_;
     TextTextures text_;
     std::vector<SpritePlan> plans_, glowPlans_;
+    std::vector<std::pair<SvgPictures::Picture*, float>> wanted_;  // this frame's pictures, kept to spare the allocation
     std::vector<std::uint32_t> canvas_;
     // The clear colour with the lowest picture (the field's background) on it, as last composed:
     // it seldom changes, and copying it in is much cheaper than sampling it again.

@@ -98,6 +98,10 @@ SDL_Surface* rasteriseRows(const std::string& svg, int w, int h, int top, int bo
     return surface;
 }
 
+Pixmap pixmapOf(const SDL_Surface* surface) {
+    return Pixmap::fromStraight(static_cast<const std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4);
+}
+
 struct Raster {
     SDL_Texture* texture = nullptr;
     std::unique_ptr<Pixmap> pixmap;
@@ -154,11 +158,23 @@ SvgPictures::Picture* SvgPictures::find(const Sprites& sprites, const std::strin
 SpriteRect SvgPictures::size(const Picture& picture) { return picture.size; }
 
 SDL_Surface* SvgPictures::rasterise(Picture& picture, int bucket) const {
+    SDL_Surface* surface = rasteriseQuietly(picture, bucket, true);
+    if (!surface) {
+        std::fprintf(stderr, "sprite could not be drawn: %s (%s)\n", picture.path.c_str(), SDL_GetError());
+        picture.missing = true;
+    }
+    return surface;
+}
+
+int SvgPictures::rasterSide(const Picture& picture, int bucket, bool height) {
     const float longSide = std::max(picture.size.width, picture.size.height);
     const float scale = std::min(bucketScale(bucket), kMaxRasterSide / longSide);
-    const int w = std::max(1, static_cast<int>(std::ceil(picture.size.width * scale)));
-    const int h = std::max(1, static_cast<int>(std::ceil(picture.size.height * scale)));
-    const bool large = static_cast<long>(w) * h >= kBandedPixels && !bandOf(picture.svg, 0, 1).empty();
+    return std::max(1, static_cast<int>(std::ceil((height ? picture.size.height : picture.size.width) * scale)));
+}
+
+SDL_Surface* SvgPictures::rasteriseQuietly(const Picture& picture, int bucket, bool banded) const {
+    const int w = rasterSide(picture, bucket, false), h = rasterSide(picture, bucket, true);
+    const bool large = banded && static_cast<long>(w) * h >= kBandedPixels && !bandOf(picture.svg, 0, 1).empty();
     const int bands = large ? std::min(workers_.threads(), h / kLeastBandRows) : 1;
     SDL_Surface* surface = nullptr;
     if (bands <= 1) {
@@ -181,10 +197,6 @@ SDL_Surface* SvgPictures::rasterise(Picture& picture, int bucket) const {
             surface = nullptr;
         }
     }
-    if (!surface) {
-        std::fprintf(stderr, "sprite could not be drawn: %s (%s)\n", picture.path.c_str(), SDL_GetError());
-        picture.missing = true;
-    }
     return surface;
 }
 
@@ -205,6 +217,39 @@ SDL_Texture* SvgPictures::texture(Picture& picture, float scale) {
     return raster.texture;
 }
 
+void SvgPictures::preparePixmaps(const std::vector<std::pair<Picture*, float>>& wanted) {
+    struct Job {
+        Picture* picture;
+        int bucket;
+        std::unique_ptr<Pixmap> pixmap;
+    };
+    std::vector<Job> small;
+    for (const auto& [picture, scale] : wanted) {
+        const int bucket = scaleBucket(scale);
+        if (picture->missing || picture->rasters[bucket].pixmap) continue;
+        if (std::any_of(small.begin(), small.end(), [&](const Job& j) { return j.picture == picture && j.bucket == bucket; })) continue;
+        // A large one is shared out in bands by itself.
+        if (static_cast<long>(rasterSide(*picture, bucket, false)) * rasterSide(*picture, bucket, true) >= kBandedPixels)
+            this->pixmap(*picture, bucketScale(bucket));
+        else
+            small.push_back({picture, bucket, nullptr});
+    }
+    if (small.size() < 2) return;  // drawn as it comes
+    workers_.run(static_cast<int>(small.size()), [&](int i) {
+        Job& job = small[static_cast<std::size_t>(i)];
+        if (SDL_Surface* surface = rasteriseQuietly(*job.picture, job.bucket, false)) {
+            job.pixmap = std::make_unique<Pixmap>(pixmapOf(surface));
+            SDL_FreeSurface(surface);
+        }
+    });
+    for (Job& job : small) {
+        if (!job.pixmap) continue;  // left to pixmap(), which says why
+        Raster& raster = job.picture->rasters[job.bucket];
+        raster.bytes += job.pixmap->texels.size() * sizeof(std::uint32_t);
+        raster.pixmap = std::move(job.pixmap);
+    }
+}
+
 const Pixmap* SvgPictures::pixmap(Picture& picture, float scale) {
     const int bucket = scaleBucket(scale);
     Raster& raster = picture.rasters[bucket];
@@ -212,8 +257,7 @@ const Pixmap* SvgPictures::pixmap(Picture& picture, float scale) {
     if (raster.pixmap) return raster.pixmap.get();
     SDL_Surface* surface = rasterise(picture, bucket);
     if (!surface) return nullptr;
-    const std::vector<std::uint32_t> pixels = pixelsOf(surface);
-    raster.pixmap = std::make_unique<Pixmap>(Pixmap::fromStraight(pixels.data(), surface->w, surface->h, surface->w));
+    raster.pixmap = std::make_unique<Pixmap>(pixmapOf(surface));
     raster.bytes += raster.pixmap->texels.size() * sizeof(std::uint32_t);
     SDL_FreeSurface(surface);
     return raster.pixmap.get();

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 
@@ -32,6 +34,9 @@ public:
     // The picture rasterised at least `scale` pixels per SVG unit.
     SDL_Texture* texture(Picture& picture, float scale);
     const Pixmap* pixmap(Picture& picture, float scale);
+    // Rasterises the pixmaps of these (picture, scale) pairs not yet kept, several at once: a frame
+    // that shows many new pictures (the first) waits for the slowest thread rather than for all.
+    void preparePixmaps(const std::vector<std::pair<Picture*, float>>& wanted);
 
     // The picture with `step` of kDissolveSteps burnt away: what is left, and the glowing rim along
     // the burn, meant to be added on top. Both null once it has burnt away completely.
@@ -52,6 +57,9 @@ public:
 
 private:
     SDL_Surface* rasterise(Picture& picture, int bucket) const;
+    // Null on failure, with nothing said or marked: safe on any thread. `banded`: on the band workers.
+    SDL_Surface* rasteriseQuietly(const Picture& picture, int bucket, bool banded) const;
+    static int rasterSide(const Picture& picture, int bucket, bool height);
     Burn& burnFor(Picture& picture, int bucket);
 
     SDL_Renderer* renderer_;
