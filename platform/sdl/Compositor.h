@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::sdl {
 
 // Where a picture's visible texels lie, as the least and greatest of x, y, x + y and x - y over
@@ -161,57 +165,109 @@ struct Span {
 
 // One row of a sprite; the flags are template arguments so the per-pixel loop carries no branches
 // for them.
+// A premultiplied pixel on its way through the sampling, tinting and blending: with SSE2 its
+// four channels sit in 16-bit lanes of a vector register, so one instruction weighs, tints or
+// blends them all; elsewhere it is the packed word, two channels to a multiply. Both give the
+// same results to the bit.
+#if defined(__SSE2__)
+struct Texel {
+    __m128i lanes;  // B, G, R, A in the low four 16-bit lanes
+};
+inline Texel texel(std::uint32_t c) {
+    return {_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), _mm_setzero_si128())};
+}
+inline std::uint32_t alphaOf(Texel c) { return static_cast<std::uint32_t>(_mm_extract_epi16(c.lanes, 3)); }
+// Weights sum to 256, so no channel's sum leaves its lane.
+inline Texel bilinear(const std::uint32_t* q, int stride, std::uint32_t w00, std::uint32_t w10, std::uint32_t w01, std::uint32_t w11) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + stride)), zero);
+    const auto pair = [](std::uint32_t left, std::uint32_t right) {
+        return _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(left)), _mm_set1_epi16(static_cast<short>(right)));
+    };
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, pair(w00, w10)), _mm_mullo_epi16(bottom, pair(w01, w11)));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    return {_mm_srli_epi16(sum, 8)};
+}
+struct TintLanes {
+    __m128i lanes;
+};
+inline TintLanes tintLanes(const SpritePlan& p) {
+    return {_mm_setr_epi16(static_cast<short>(p.mulB), static_cast<short>(p.mulG), static_cast<short>(p.mulR), static_cast<short>(p.mulA), 0, 0, 0, 0)};
+}
+inline Texel tinted(Texel c, const TintLanes& t) { return {_mm_srli_epi16(_mm_mullo_epi16(c.lanes, t.lanes), 8)}; }
+inline std::uint32_t opaque(Texel c) { return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c.lanes, c.lanes))) | 0xff000000u; }
+// Each channel saturates at 255.
+inline std::uint32_t over(Texel c, std::uint32_t d) {
+    const std::uint32_t a = alphaOf(c);
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - (a + (a >> 7))));
+    return opaque({_mm_add_epi16(c.lanes, _mm_srli_epi16(_mm_mullo_epi16(texel(d).lanes, keep), 8))});
+}
+inline std::uint32_t plus(Texel c, std::uint32_t d) { return opaque({_mm_add_epi16(c.lanes, texel(d).lanes)}); }
+#else
+struct Texel {
+    std::uint32_t argb;
+};
+inline Texel texel(std::uint32_t c) { return {c}; }
+inline std::uint32_t alphaOf(Texel c) { return c.argb >> 24; }
+inline Texel bilinear(const std::uint32_t* q, int stride, std::uint32_t w00, std::uint32_t w10, std::uint32_t w01, std::uint32_t w11) {
+    const std::uint32_t q00 = q[0], q10 = q[1], q01 = q[stride], q11 = q[stride + 1];
+    const std::uint32_t rb = ((q00 & 0xff00ffu) * w00 + (q10 & 0xff00ffu) * w10 + (q01 & 0xff00ffu) * w01 + (q11 & 0xff00ffu) * w11) >> 8;
+    const std::uint32_t ag = ((q00 >> 8 & 0xff00ffu) * w00 + (q10 >> 8 & 0xff00ffu) * w10 + (q01 >> 8 & 0xff00ffu) * w01 +
+                              (q11 >> 8 & 0xff00ffu) * w11) >> 8;
+    return {(rb & 0xff00ffu) | (ag & 0xff00ffu) << 8};
+}
+struct TintLanes {
+    std::uint32_t r, g, b, a;
+};
+inline TintLanes tintLanes(const SpritePlan& p) { return {p.mulR, p.mulG, p.mulB, p.mulA}; }
+inline Texel tinted(Texel c, const TintLanes& t) {
+    const std::uint32_t v = c.argb;
+    return {((v >> 24) * t.a >> 8) << 24 | ((v >> 16 & 0xff) * t.r >> 8) << 16 | ((v >> 8 & 0xff) * t.g >> 8) << 8 | ((v & 0xff) * t.b >> 8)};
+}
+inline std::uint32_t opaque(Texel c) { return c.argb | 0xff000000u; }
+inline std::uint32_t over(Texel c, std::uint32_t d) {
+    const std::uint32_t a = c.argb >> 24, keep = 256 - (a + (a >> 7));
+    const std::uint32_t r = (c.argb >> 16 & 0xff) + ((d >> 16 & 0xff) * keep >> 8), g = (c.argb >> 8 & 0xff) + ((d >> 8 & 0xff) * keep >> 8),
+                        b = (c.argb & 0xff) + ((d & 0xff) * keep >> 8);
+    return 0xff000000u | std::min(r, 255u) << 16 | std::min(g, 255u) << 8 | std::min(b, 255u);
+}
+inline std::uint32_t plus(Texel c, std::uint32_t d) {
+    const std::uint32_t r = (c.argb >> 16 & 0xff) + (d >> 16 & 0xff), g = (c.argb >> 8 & 0xff) + (d >> 8 & 0xff), b = (c.argb & 0xff) + (d & 0xff);
+    return 0xff000000u | std::min(r, 255u) << 16 | std::min(g, 255u) << 8 | std::min(b, 255u);
+}
+#endif
+
+// One row of a sprite; the flags are template arguments so the per-pixel loop carries no branches
+// for them.
 template <bool Tinted, bool Additive>
 inline void drawSpan(const Span& span, const Pixmap& pm, const SpritePlan& p) {
     const std::uint32_t* texels = pm.texels.data();
     const int stride = pm.stride(), lastX = pm.width - 1, lastY = pm.height - 1;
-    const std::uint32_t mulR = p.mulR, mulG = p.mulG, mulB = p.mulB, mulA = p.mulA;
+    const TintLanes tint = tintLanes(p);
     std::int32_t s = span.s, t = span.t;
     for (int x = span.begin; x < span.end; ++x, s += span.stepS, t += span.stepT) {
         // Clamped as well, so rounding at a span's end can never read outside the frame.
         const int ix = std::clamp(s >> 16, -1, lastX), iy = std::clamp(t >> 16, -1, lastY);
         const std::uint32_t* q = texels + (iy + 1) * stride + ix + 1;
-        const std::uint32_t q00 = q[0], q10 = q[1], q01 = q[stride], q11 = q[stride + 1];
-        std::uint32_t c = q00;
+        const std::uint32_t q00 = q[0];
+        Texel c;
         // Inside a flat patch of the picture the sample is the texel itself; cartoon art is mostly such patches.
-        if (q10 != q00 || q01 != q00 || q11 != q00) {
-            // Bilinear weights summing to 256, two channels per multiply.
+        if (q[1] != q00 || q[stride] != q00 || q[stride + 1] != q00) {
             const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> 8) & 0xffu, fy = (static_cast<std::uint32_t>(t) >> 8) & 0xffu;
             const std::uint32_t w11 = (fx * fy + 128) >> 8, w10 = fx - w11, w01 = fy - w11, w00 = 256 - fx - fy + w11;
-            const std::uint32_t rb = ((q00 & 0xff00ffu) * w00 + (q10 & 0xff00ffu) * w10 + (q01 & 0xff00ffu) * w01 +
-                                      (q11 & 0xff00ffu) * w11) >> 8;
-            const std::uint32_t ag = ((q00 >> 8 & 0xff00ffu) * w00 + (q10 >> 8 & 0xff00ffu) * w10 +
-                                      (q01 >> 8 & 0xff00ffu) * w01 + (q11 >> 8 & 0xff00ffu) * w11) >> 8;
-            c = (rb & 0xff00ffu) | (ag & 0xff00ffu) << 8;
-        } else if (c == 0) {
+            c = bilinear(q, stride, w00, w10, w01, w11);
+        } else if (q00 == 0) {
             continue;  // clear of the picture
-        }
-        if constexpr (!Tinted && !Additive) {
-            if (c >> 24 == 0xff) {
-                span.row[x] = c;
-                continue;
-            }
-        }
-        std::uint32_t a = c >> 24, r = c >> 16 & 0xff, g = c >> 8 & 0xff, b = c & 0xff;
-        if constexpr (Tinted) {
-            a = a * mulA >> 8;
-            r = r * mulR >> 8;
-            g = g * mulG >> 8;
-            b = b * mulB >> 8;
-        }
-        const std::uint32_t d = span.row[x];
-        std::uint32_t dr = d >> 16 & 0xff, dg = d >> 8 & 0xff, db = d & 0xff;
-        if constexpr (Additive) {
-            dr += r;
-            dg += g;
-            db += b;
         } else {
-            const std::uint32_t keep = 256 - (a + (a >> 7));
-            dr = r + (dr * keep >> 8);
-            dg = g + (dg * keep >> 8);
-            db = b + (db * keep >> 8);
+            c = texel(q00);
         }
-        span.row[x] = 0xff000000u | std::min(dr, 255u) << 16 | std::min(dg, 255u) << 8 | std::min(db, 255u);
+        if constexpr (Tinted) c = tinted(c, tint);
+        if constexpr (Additive) {
+            span.row[x] = plus(c, span.row[x]);
+        } else {
+            span.row[x] = !Tinted && alphaOf(c) == 0xff ? opaque(c) : over(c, span.row[x]);
+        }
     }
 }
 }  // namespace detail
@@ -301,19 +357,35 @@ LightMap makeLightMap(float ambient, const std::array<float, 3>& add, float cent
 }
 
 inline void applyLight(Canvas& canvas, const LightMap& light, int rowBegin, int rowEnd) {
+    constexpr int kMaxWidth = 4096;  // a row is lit in pieces of at most this many pixels
+    std::array<std::int32_t, kMaxWidth> steps;
+    const auto darken = [](std::uint32_t c, const LightMap::Level& l) {
+        return 0xff000000u | ((c >> 16 & 0xff) * l.r >> 8) << 16 | ((c >> 8 & 0xff) * l.g >> 8) << 8 | ((c & 0xff) * l.b >> 8);
+    };
     for (int y = std::max(rowBegin, 0); y < std::min(rowEnd, canvas.height); ++y) {
         std::uint32_t* row = canvas.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.width);
         const float dy = static_cast<float>(y) + 0.5f - light.centreY;
-        for (int x = 0; x < canvas.width; ++x) {
-            const float dx = static_cast<float>(x) + 0.5f - light.centreX;
-            const float steps = (dx * dx + dy * dy) * light.stepsPerSquaredPixel;
-            const LightMap::Level& l =
-                steps < static_cast<float>(LightMap::kSteps) && light.stepsPerSquaredPixel > 0
-                    ? light.byDistance[static_cast<std::size_t>(steps)]
-                    : light.ambient;
-            const std::uint32_t c = row[x];
-            row[x] = 0xff000000u | ((c >> 16 & 0xff) * l.r >> 8) << 16 | ((c >> 8 & 0xff) * l.g >> 8) << 8 |
-                     ((c & 0xff) * l.b >> 8);
+        // The squared distance only grows away from the centre: a row beyond the light's reach (as
+        // every row is without a light) is all ambient.
+        const bool reached = light.stepsPerSquaredPixel > 0 && dy * dy * light.stepsPerSquaredPixel < static_cast<float>(LightMap::kSteps);
+        for (int first = 0; first < canvas.width; first += kMaxWidth) {
+            const int count = std::min(kMaxWidth, canvas.width - first);
+            std::uint32_t* pixels = row + first;
+            if (!reached) {
+                for (int x = 0; x < count; ++x) pixels[x] = darken(pixels[x], light.ambient);
+                continue;
+            }
+            // The steps first, in a loop the compiler turns into vector arithmetic; kSteps stands for
+            // beyond the light.
+            for (int x = 0; x < count; ++x) {
+                const float dx = static_cast<float>(first + x) + 0.5f - light.centreX;
+                steps[static_cast<std::size_t>(x)] =
+                    static_cast<std::int32_t>(std::min((dx * dx + dy * dy) * light.stepsPerSquaredPixel, static_cast<float>(LightMap::kSteps)));
+            }
+            for (int x = 0; x < count; ++x) {
+                const std::int32_t i = steps[static_cast<std::size_t>(x)];
+                pixels[x] = darken(pixels[x], i < LightMap::kSteps ? light.byDistance[static_cast<std::size_t>(i)] : light.ambient);
+            }
         }
     }
 }
