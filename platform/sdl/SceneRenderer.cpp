@@ -82,7 +82,7 @@ bool SceneRenderer::composeWorld(const draw::Frame& frame, Vec2 shake) {
         SDL_SetTextureScaleMode(world_, SDL_ScaleModeLinear);
         worldWidth_ = w;
         worldHeight_ = h;
-        canvas_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+        canvas_.clear();
         backdropKept_ = false;
     }
     // The pictures new to this frame are rasterised together, several at once.
@@ -131,26 +131,35 @@ bool SceneRenderer::composeWorld(const draw::Frame& frame, Vec2 shake) {
 
     const draw::Rgba8 bg = frame.background;
     const std::uint32_t background = Uint32{bg.r} << 16 | Uint32{bg.g} << 8 | Uint32{bg.b};
-    Canvas canvas{w, h, canvas_.data()};
+    // Composed straight into the texture's own pixels where the renderer lends them whole (every
+    // pixel is drawn afresh each frame), which spares a copy of the frame.
+    void* lent = nullptr;
+    int pitch = 0;
+    const bool direct = SDL_LockTexture(world_, nullptr, &lent, &pitch) == 0 && pitch == w * 4;
+    if (lent && !direct) SDL_UnlockTexture(world_);
+    const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    if (!direct) canvas_.resize(pixels);
+    const std::span<std::uint32_t> target(direct ? static_cast<std::uint32_t*>(lent) : canvas_.data(), pixels);
+    Canvas canvas{w, h, target.data()};
     const Backdrop backdrop{background, plans_.empty() ? SpritePlan{} : plans_.front(), svg_.freeings()};
     const bool backdropKept = backdropKept_ && backdrop == backdrop_;
-    backdropPixels_.resize(canvas_.size());
+    backdropPixels_.resize(pixels);
     const std::size_t firstSprite = plans_.empty() ? 0 : 1;
     const int bands = workers_.threads() * kBandsPerThread;
     const int rowsPerBand = (h + bands - 1) / bands;
     workers_.run(bands, [&](int band) {
         const int top = band * rowsPerBand, bottom = std::min(h, top + rowsPerBand);
         if (top >= bottom) return;
-        const auto rows = [&](std::vector<std::uint32_t>& pixels) {
-            return std::span(pixels).subspan(static_cast<std::size_t>(top) * static_cast<std::size_t>(w),
+        const auto rows = [&](std::span<std::uint32_t> pixels) {
+            return pixels.subspan(static_cast<std::size_t>(top) * static_cast<std::size_t>(w),
                                              static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(w));
         };
         if (backdropKept) {
-            std::ranges::copy(rows(backdropPixels_), rows(canvas_).begin());
+            std::ranges::copy(rows(backdropPixels_), rows(target).begin());
         } else {
             fillRows(canvas, background, top, bottom);
             if (firstSprite) drawSprite(canvas, plans_.front(), top, bottom);
-            std::ranges::copy(rows(canvas_), rows(backdropPixels_).begin());
+            std::ranges::copy(rows(target), rows(backdropPixels_).begin());
         }
         for (std::size_t i = firstSprite; i < plans_.size(); ++i) drawSprite(canvas, plans_[i], top, bottom);
         if (lit) applyLight(canvas, lightMap, top, bottom);
@@ -159,7 +168,8 @@ bool SceneRenderer::composeWorld(const draw::Frame& frame, Vec2 shake) {
     });
     backdrop_ = backdrop;
     backdropKept_ = true;
-    SDL_UpdateTexture(world_, nullptr, canvas_.data(), w * 4);
+    if (direct) SDL_UnlockTexture(world_);
+    else SDL_UpdateTexture(world_, nullptr, canvas_.data(), w * 4);
     // A shake moves the whole picture, a little enlarged so that no edge comes into view.
     const float reachX = std::ceil(std::fabs(shake.x)), reachY = std::ceil(std::fabs(shake.y));
     const Vec2 viewportSize = frame.viewportSize;
