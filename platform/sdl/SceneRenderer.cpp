@@ -37,6 +37,16 @@ int helperThreads() {
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
     return std::clamp(cores - 1, 0, 7);
 }
+// The composed world is opaque, so its pixels serve as ARGB or as XRGB alike. SDL's software
+// renderer copies and stretches an XRGB texture onto its XRGB window directly, without converting
+// every pixel first.
+Uint32 worldFormat(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    return software && window && SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
+                                                                                              : SDL_PIXELFORMAT_ARGB8888;
+}
 }  // namespace
 
 // The helpers also rasterise pictures, on the graphics card's path too.
@@ -76,7 +86,7 @@ bool SceneRenderer::composeWorld(const draw::Frame& frame, Vec2 shake) {
     if (w <= 0 || h <= 0) return false;
     if (!world_ || w != worldWidth_ || h != worldHeight_) {
         if (world_) SDL_DestroyTexture(world_);
-        world_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        world_ = SDL_CreateTexture(renderer_, worldFormat(renderer_), SDL_TEXTUREACCESS_STREAMING, w, h);
         if (!world_) return false;
         SDL_SetTextureBlendMode(world_, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(world_, SDL_ScaleModeLinear);
