@@ -22,13 +22,14 @@ std::string bytesOf(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::unique_ptr<platform::Host> offScreenWindow() {
+std::unique_ptr<platform::Host> offScreenWindow(bool softwareRenderer) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     platform::WindowOptions window;
     window.width = 144;  // small: the sanitizer build composes slowly
     window.height = 256;
     window.sound = false;
     window.adaptiveResolution = false;
+    window.softwareRenderer = softwareRenderer;
     std::string error;
     auto host = platform::makeSdlHost(window, error);
     EXPECT_TRUE(host) << error;
@@ -36,7 +37,8 @@ std::unique_ptr<platform::Host> offScreenWindow() {
 }
 
 // A window that has drawn every frame of a game shows the same picture as a new one drawing only
-// the last, also after the backdrop it keeps between frames has been tinted.
+// the last, also after the backdrop it keeps between frames has been tinted; with the fastest
+// renderer and with SDL's software one, which lends the compositor its own pixels.
 TEST(WindowFrames, ShowTheSameAsAFreshWindow) {
     const auto dir = std::filesystem::temp_directory_path() / ("swarm-frames-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -45,24 +47,27 @@ TEST(WindowFrames, ShowTheSameAsAFreshWindow) {
     config.prefsDir = dir;
     Session session(config);
     [[maybe_unused]] const IgnoredAllocations windowLibraries;
-    for (const bool tinted : {false, true}) {
-        {
-            auto host = offScreenWindow();
-            ASSERT_TRUE(host);
-            for (int frame = 0; frame < 40; ++frame) {
-                host->pumpEvents(session.engine());
-                session.step(1.0f / 60);
-                host->present(session.engine());
+    for (const bool software : {false, true}) {
+        for (const bool tinted : {false, true}) {
+            {
+                auto host = offScreenWindow(software);
+                ASSERT_TRUE(host);
+                for (int frame = 0; frame < 40; ++frame) {
+                    host->pumpEvents(session.engine());
+                    session.step(1.0f / 60);
+                    host->present(session.engine());
+                }
+                if (tinted) session.engine().scene().find("Background")->get<platform::SpriteRenderer>()->color = {0.5f, 0.7f, 1, 1};
+                ASSERT_TRUE(host->saveScreenshot(session.engine(), (dir / "kept.png").string()));
             }
-            if (tinted) session.engine().scene().find("Background")->get<platform::SpriteRenderer>()->color = {0.5f, 0.7f, 1, 1};
-            ASSERT_TRUE(host->saveScreenshot(session.engine(), (dir / "kept.png").string()));
+            {
+                auto host = offScreenWindow(software);
+                ASSERT_TRUE(host);
+                ASSERT_TRUE(host->saveScreenshot(session.engine(), (dir / "fresh.png").string()));
+            }
+            EXPECT_EQ(bytesOf(dir / "kept.png"), bytesOf(dir / "fresh.png")) << (tinted ? "after a tint" : "untouched")
+                << (software ? ", software renderer" : "");
         }
-        {
-            auto host = offScreenWindow();
-            ASSERT_TRUE(host);
-            ASSERT_TRUE(host->saveScreenshot(session.engine(), (dir / "fresh.png").string()));
-        }
-        EXPECT_EQ(bytesOf(dir / "kept.png"), bytesOf(dir / "fresh.png")) << (tinted ? "after a tint" : "untouched");
     }
     std::filesystem::remove_all(dir);
 }
