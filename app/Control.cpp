@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string_view>
 
 #include "app/Actions.h"
@@ -28,8 +29,15 @@ struct CommandError {
 
 constexpr std::string_view kCommands[] = {"load",  "step",     "touch",  "state", "sounds",
                                           "prefs", "settings", "notify", "press", "quit"};
-constexpr std::uint64_t kMostFramesPerStep = 10'000'000;
-constexpr double kLongestStep = 0.1;
+// What an error quotes of a command, at most.
+constexpr std::size_t kLongestQuote = 60;
+constexpr std::size_t kLongestError = 300;
+
+// The command's own text, short enough for an error message.
+std::string excerpt(std::string_view text) { return platform::clipped(text, kLongestQuote); }
+std::string dumpedExcerpt(const Json& value) {
+    return excerpt(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
 
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
@@ -48,7 +56,7 @@ void onlyFields(const Json& command, std::initializer_list<std::string_view> all
             list += (list.empty() ? "" : ", ") + std::string(a);
         }
         if (!known)
-            throw CommandError{"unknown field \"" + key + "\" for " + command["cmd"].get<std::string>() +
+            throw CommandError{"unknown field \"" + excerpt(key) + "\" for " + excerpt(command["cmd"].get<std::string>()) +
                                (list.empty() ? " (it takes none)" : " (it takes " + list + ")")};
     }
 }
@@ -62,7 +70,7 @@ const Json* field(const Json& command, const char* key, bool required) {
 
 std::string text(const Json& command, const char* key) {
     const Json* v = field(command, key, true);
-    if (!v->is_string()) throw CommandError{"\"" + std::string(key) + "\" must be a text, not " + v->dump()};
+    if (!v->is_string()) throw CommandError{"\"" + std::string(key) + "\" must be a text, not " + dumpedExcerpt(*v)};
     return v->get<std::string>();
 }
 
@@ -71,14 +79,20 @@ std::optional<std::uint64_t> count(const Json& command, const char* key, bool re
     if (!v) return std::nullopt;
     if (v->is_number_unsigned()) return v->get<std::uint64_t>();
     if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v->get<std::int64_t>());
-    throw CommandError{"\"" + std::string(key) + "\" must be a whole number of 0 or more, not " + v->dump()};
+    throw CommandError{"\"" + std::string(key) + "\" must be a whole number of 0 or more, not " + dumpedExcerpt(*v)};
 }
 
 std::optional<double> number(const Json& command, const char* key, bool required) {
     const Json* v = field(command, key, required);
     if (!v) return std::nullopt;
-    if (!v->is_number()) throw CommandError{"\"" + std::string(key) + "\" must be a number, not " + v->dump()};
+    if (!v->is_number()) throw CommandError{"\"" + std::string(key) + "\" must be a number, not " + dumpedExcerpt(*v)};
     return v->get<double>();
+}
+
+std::string shortNumber(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
 }
 
 Json color(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
@@ -155,7 +169,7 @@ TouchPhase phaseNamed(const std::string& name) {
     for (TouchPhase p : {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary, TouchPhase::Ended,
                          TouchPhase::Cancelled})
         if (name == toString(p)) return p;
-    throw CommandError{"\"phase\" must be began, moved, stationary, ended or cancelled, not \"" + name + "\""};
+    throw CommandError{"\"phase\" must be began, moved, stationary, ended or cancelled, not \"" + excerpt(name) + "\""};
 }
 
 }  // namespace
@@ -165,22 +179,25 @@ Control::Control(GameRun& run, float dt) : run_(run), session_(run.session()), d
 std::string Control::handle(const std::string& line) {
     Json reply = {{"ok", true}};
     try {
+        if (!platform::nestsNoDeeperThan(line, kDeepestCommand))
+            throw CommandError{"a command nests at most " + std::to_string(kDeepestCommand) + " levels deep"};
         const Json command = Json::parse(line);
         reply.update(run(command));
-    } catch (const Json::parse_error& e) {
-        // The library's own tag ("[json.exception.parse_error.101] ") tells a tool nothing.
+    } catch (const Json::exception& e) {
+        // Whatever the library refuses (bad syntax, a number out of range) is bad JSON. Its own
+        // tag ("[json.exception.parse_error.101] ") tells a tool nothing.
         std::string what = e.what();
         if (const auto tag = what.find("] "); what.starts_with("[json.exception.") && tag != std::string::npos)
             what.erase(0, tag + 2);
-        reply = {{"ok", false}, {"error", "bad JSON: " + what}};
+        reply = {{"ok", false}, {"error", platform::clipped("bad JSON: " + what, kLongestError)}};
     } catch (const CommandError& e) {
-        reply = {{"ok", false}, {"error", e.what}};
+        reply = {{"ok", false}, {"error", platform::clipped(e.what, kLongestError)}};
     }
     return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 Json Control::run(const Json& command) {
-    if (!command.is_object()) throw CommandError{"a command is a JSON object with \"cmd\", not " + command.dump()};
+    if (!command.is_object()) throw CommandError{"a command is a JSON object with \"cmd\", not " + dumpedExcerpt(command)};
     const std::string name = text(command, "cmd");
     if (name == "load") return load(command);
     if (name == "step") return step(command);
@@ -198,7 +215,7 @@ Json Control::run(const Json& command) {
     }
     std::string list;
     for (std::string_view c : kCommands) list += (list.empty() ? "" : ", ") + std::string(c);
-    throw CommandError{"unknown command \"" + name + "\" (commands: " + list + ")"};
+    throw CommandError{"unknown command \"" + excerpt(name) + "\" (commands: " + list + ")"};
 }
 
 Json Control::load(const Json& command) {
@@ -208,7 +225,8 @@ Json Control::load(const Json& command) {
     action.kind = Action::Kind::Load;
     action.name = text(command, "scene");
     action.seed = count(command, "seed", false);
-    if (!run_.perform(action)) throw CommandError{"unknown scene \"" + action.name + "\" (scenes: " + joined(engine.sceneNames()) + ")"};
+    if (!run_.perform(action))
+        throw CommandError{"unknown scene \"" + excerpt(action.name) + "\" (scenes: " + joined(engine.sceneNames()) + ")"};
     run_.frame(dt_);
     return {{"scene", engine.scene().name()}, {"frame", engine.time().frameCount}};
 }
@@ -219,7 +237,9 @@ Json Control::step(const Json& command) {
     if (frames > kMostFramesPerStep)
         throw CommandError{"\"frames\" may be at most " + std::to_string(kMostFramesPerStep) + " in one step"};
     const double dt = number(command, "dt", false).value_or(dt_);
-    if (!(dt > 0 && dt <= kLongestStep)) throw CommandError{"\"dt\" must be above 0 and at most 0.1 seconds"};
+    if (!(dt >= kShortestStep && dt <= kLongestStep))
+        throw CommandError{"\"dt\" must be from " + shortNumber(kShortestStep) + " to " + shortNumber(kLongestStep) +
+                           " seconds"};
     for (std::uint64_t i = 0; i < frames; ++i) run_.frame(static_cast<float>(dt));
     const Engine& engine = session_.engine();
     return {{"frame", engine.time().frameCount}, {"time", engine.time().time}};
@@ -237,6 +257,8 @@ Json Control::touch(const Json& command) {
     if (x.has_value() != y.has_value()) throw CommandError{"\"x\" and \"y\" come together"};
     const std::string space = command.contains("space") ? text(command, "space") : "screen";
     if (space != "screen" && space != "world") throw CommandError{"\"space\" must be screen or world, not \"" + space + "\""};
+    if (std::abs(x.value_or(0)) > kFarthestPoint || std::abs(y.value_or(0)) > kFarthestPoint)
+        throw CommandError{"\"x\" and \"y\" must be within " + shortNumber(kFarthestPoint) + " of 0"};
     Vec2 point{static_cast<float>(x.value_or(0)), static_cast<float>(y.value_or(0))};
     if (x && space == "world") {
         Camera* camera = engine.hasScene() ? engine.scene().mainCamera() : nullptr;
@@ -275,7 +297,8 @@ Json Control::press(const Json& command) {
         std::vector<std::string> names;
         if (engine.hasScene())
             for (Button* b : pressableButtons(engine.scene())) names.push_back(b->id);
-        throw CommandError{"no button \"" + action.name + "\" can be pressed now (pressable now: " + joined(names) + ")"};
+        throw CommandError{"no button \"" + excerpt(action.name) + "\" can be pressed now (pressable now: " + joined(names) +
+                           ")"};
     }
     return {{"button", action.name}};
 }
@@ -348,7 +371,8 @@ int runControl(const Options& options) {
         std::cerr << "spider-swarm: " << error << "\n";
         return 1;
     }
-    return 0;
+    // Each failed save has had its line on standard error as it happened.
+    return run->session().failedSaves() > 0 ? 1 : 0;
 }
 
 }  // namespace swarm

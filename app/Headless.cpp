@@ -33,8 +33,12 @@ int runHeadless(const Options& options) {
     });
     if (!run->finish(error)) return fail(error, 1);
     if (!run->playsBack()) {
-        std::cout << run->session().summary().dump() << std::endl;
-        return 0;
+        Json summary = run->session().summary();
+        // Each failure has had its line on standard error as it happened.
+        const int failedSaves = run->session().failedSaves();
+        if (failedSaves > 0) summary["failedSaves"] = failedSaves;
+        std::cout << summary.dump() << std::endl;
+        return failedSaves > 0 ? 1 : 0;
     }
     const ReplayOutcome outcome = run->outcome();
     Json summary = outcome.summary;

@@ -1,5 +1,7 @@
 #include "app/Launch.h"
 
+#include "app/Startup.h"
+
 namespace swarm {
 
 SessionConfig sessionConfigOf(const Options& options, std::uint64_t seed) {
@@ -35,6 +37,7 @@ std::unique_ptr<GameRun> startRun(const Options& options, std::uint64_t seed, st
         exitCode = 1;
         return nullptr;
     }
+    reportStoreProblems(run->engine());
     return run;
 }
 

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "app/GameState.h"
 #include "app/Session.h"
@@ -13,6 +15,8 @@ namespace swarm {
 namespace {
 
 constexpr const char* kMagic = "spider-swarm";
+// What an error quotes of a line, at most.
+constexpr std::size_t kLongestQuote = 60;
 // A check every second of a 60 Hz game: a divergence is found within a second of where it began.
 constexpr std::uint64_t kCheckEvery = 60;
 
@@ -69,6 +73,14 @@ std::optional<std::uint64_t> parseHash(const Json& value) {
     return std::stoull(text, nullptr, 16);
 }
 
+// A float from a JSON number, when it is one a float can hold.
+std::optional<float> asFloat(const Json& value) {
+    if (!value.is_number()) return std::nullopt;
+    const double number = value.get<double>();
+    if (!(std::abs(number) <= std::numeric_limits<float>::max())) return std::nullopt;
+    return static_cast<float>(number);
+}
+
 // Reads one line's fields; each getter names the field it was missing or mistyped.
 class LineReader {
 public:
@@ -84,8 +96,9 @@ public:
     }
     std::optional<float> number(const char* key) {
         auto it = line_.find(key);
-        if (it != line_.end() && it->is_number()) return it->get<float>();
-        fail(std::string("\"") + key + "\" must be a number");
+        if (it != line_.end())
+            if (auto n = asFloat(*it)) return n;
+        fail(std::string("\"") + key + "\" must be a number within a float's range");
         return std::nullopt;
     }
     std::optional<std::string> text(const char* key) {
@@ -102,9 +115,10 @@ public:
     }
     std::optional<Vec2> size(const char* key) {
         auto it = line_.find(key);
-        if (it != line_.end() && it->is_array() && it->size() == 2 && (*it)[0].is_number() && (*it)[1].is_number()) {
-            const Vec2 size{(*it)[0].get<float>(), (*it)[1].get<float>()};
-            if (size.x > 0 && size.y > 0) return size;
+        if (it != line_.end() && it->is_array() && it->size() == 2) {
+            const auto width = asFloat((*it)[0]);
+            const auto height = asFloat((*it)[1]);
+            if (width && height && *width > 0 && *height > 0) return Vec2{*width, *height};
         }
         fail(std::string("\"") + key + "\" must be a width and a height in pixels, [W,H]");
         return std::nullopt;
@@ -196,12 +210,15 @@ std::string describeLine(const std::string& file, std::size_t number, const std:
 }  // namespace
 
 std::optional<Replay> readReplay(const std::filesystem::path& file, std::string& error) {
-    const std::string name = file.string();
     std::ifstream in(file);
     if (!in) {
-        error = "cannot read the replay " + name + ": " + std::strerror(errno);
+        error = "cannot read the replay " + file.string() + ": " + std::strerror(errno);
         return std::nullopt;
     }
+    return readReplay(in, file.string(), error);
+}
+
+std::optional<Replay> readReplay(std::istream& in, const std::string& name, std::string& error) {
     Replay replay;
     std::string text;
     std::size_t number = 0;
@@ -216,6 +233,8 @@ std::optional<Replay> readReplay(const std::filesystem::path& file, std::string&
         ++number;
         if (text.empty()) continue;
         if (ended) return fail("there is more after the end line");
+        if (!platform::nestsNoDeeperThan(text, kDeepestReplayLine))
+            return fail("nested more than " + std::to_string(kDeepestReplayLine) + " levels deep");
         Json line = Json::parse(text, nullptr, false);
         if (line.is_discarded() || !line.is_object()) return fail("not a JSON object");
         LineReader fields(line);
@@ -284,8 +303,10 @@ std::optional<Replay> readReplay(const std::filesystem::path& file, std::string&
             !line.contains("advert"))
             return fail("an input line needs \"finger\", \"load\", \"press\", \"screen\", \"advert\" or \"dt\"");
         auto action = readAction(fields);
-        if (!action) return fail(fields.problem().empty() ? "unknown finger event '" + line["finger"].dump() + "'"
-                                                          : fields.problem());
+        if (!action)
+            return fail(fields.problem().empty()
+                            ? "unknown finger event '" + platform::clipped(line["finger"].dump(), kLongestQuote) + "'"
+                            : fields.problem());
         replay.actions.push_back({*frame, *action});
     }
     if (!started) {
@@ -374,6 +395,13 @@ void ReplayRecorder::afterFrame(Engine& engine) {
 }
 
 bool ReplayRecorder::finish(Session& session, std::string& error) {
+    // Touches given after the last frame, for the frame that would have run them.
+    Engine& engine = session.engine();
+    for (const FingerEvent& event : engine.input().pending()) {
+        Action action;
+        action.finger = event;
+        write(actionLine(engine.time().frameCount + 1, action));
+    }
     Json line;
     line["end"] = true;
     line["frames"] = session.engine().time().frameCount;
@@ -426,8 +454,7 @@ SessionConfig ReplayPlayback::sessionConfig() const {
 
 bool ReplayPlayback::done(const Engine& engine) const { return engine.time().frameCount >= replay_.frames; }
 
-float ReplayPlayback::beforeFrame(Engine& engine) {
-    const std::uint64_t frame = engine.time().frameCount + 1;
+void ReplayPlayback::feedUpTo(Engine& engine, std::uint64_t frame) {
     const auto& actions = replay_.actions;
     for (; nextAction_ < actions.size() && actions[nextAction_].frame <= frame; ++nextAction_) {
         const Action& action = actions[nextAction_].action;
@@ -438,6 +465,11 @@ float ReplayPlayback::beforeFrame(Engine& engine) {
             perform(engine, action);
         }
     }
+}
+
+float ReplayPlayback::beforeFrame(Engine& engine) {
+    const std::uint64_t frame = engine.time().frameCount + 1;
+    feedUpTo(engine, frame);
     // Set every frame: a window that plays the replay sizes the screen to itself in between.
     engine.device().setScreenSize(screen_, display_);
     const auto& steps = replay_.steps;
@@ -453,6 +485,8 @@ void ReplayPlayback::afterFrame(Engine& engine) {
     if (!divergedAt_ && nextCheck_ < checks.size() && checks[nextCheck_].frame == frame &&
         stateHash(engine, replay_.start.hashFormat) != checks[nextCheck_].hash)
         divergedAt_ = frame;
+    // What the recorded run was given after its last frame, such as a press that acted at once.
+    if (done(engine)) feedUpTo(engine, frame + 1);
 }
 
 ReplayOutcome ReplayPlayback::outcome(Session& session) const {

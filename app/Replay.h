@@ -11,10 +11,13 @@
 // {"frame":N,"advert":REQUEST,"outcome":"loaded"|"noFill"|"failed"} when the advert service
 // answered the run's REQUESTth load at the start of frame N, and {"frame":N,"dt":D} for a frame
 // whose step differs from the run's. Every so often a check {"check":N,"hash":H} holds the state hash after frame N.
-// The last line ends the run: {"end":true,"frames":N,"hash":H,"summary":{..}}.
+// The last line ends the run: {"end":true,"frames":N,"hash":H,"summary":{..}}. Inputs given after
+// the last frame come before it, for frame N+1, and a replay carries them out after its last frame.
+// A line nesting deeper than kDeepestReplayLine is damage, refused before it is parsed.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +31,8 @@
 namespace swarm {
 
 inline constexpr int kReplayVersion = 1;
+// The start line nests the preferences and the statics one level down, each of them flat.
+inline constexpr int kDeepestReplayLine = 8;
 
 // How a run began: enough to start the same game again.
 struct ReplayStart {
@@ -66,6 +71,8 @@ struct Replay {
 // Reads a replay file; a file that is not one, is damaged or was cut short gives nothing and
 // a reason in `error` that names the file and the line.
 std::optional<Replay> readReplay(const std::filesystem::path& file, std::string& error);
+// The same from a stream, whose `name` the errors give.
+std::optional<Replay> readReplay(std::istream& in, const std::string& name, std::string& error);
 
 // The start of a run in `session`, taken before its first frame.
 ReplayStart replayStartOf(Session& session, float dt, const std::string& scene);
@@ -82,7 +89,8 @@ public:
     void beforeFrame(Engine& engine, float dt);
     // Just after a frame: now and then the state hash, so a replay can tell where it went astray.
     void afterFrame(Engine& engine);
-    // Writes the end line and closes the file; false when the file was not written completely.
+    // Writes the touches still waiting for a frame and the end line, and closes the file; false
+    // when the file was not written completely.
     bool finish(Session& session, std::string& error);
 
 private:
@@ -119,11 +127,16 @@ public:
     bool done(const Engine& engine) const;
     // Feeds what was recorded before the next frame and returns that frame's step.
     float beforeFrame(Engine& engine);
+    // After a frame: the comparison with the recording's check, and after the last frame the
+    // inputs the recorded run was given after it.
     void afterFrame(Engine& engine);
     // At the end: whether the game went as recorded.
     ReplayOutcome outcome(Session& session) const;
 
 private:
+    // Carries out the recorded inputs fed before `frame`, and those before it not yet fed.
+    void feedUpTo(Engine& engine, std::uint64_t frame);
+
     Replay replay_;
     std::filesystem::path prefsDir_;
     std::size_t nextAction_ = 0;

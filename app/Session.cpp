@@ -1,5 +1,7 @@
 #include "app/Session.h"
 
+#include <iostream>
+
 #include "app/Scenes.h"
 #include "app/Startup.h"
 #include "game/Starter.h"
@@ -31,6 +33,28 @@ Session::Session(const SessionConfig& config)
 void Session::step(float dt) {
     engine_.frame(dt);
     countKills();
+    reportFailedSaves();
+}
+
+int Session::failedSaves() { return engine_.prefs().failedSaves() + engine_.settings().failedSaves(); }
+
+// Each failed save once, as it happens, for whoever watches a run without a screen.
+void Session::reportFailedSaves() {
+    const struct {
+        const char* what;
+        int failures;
+        const std::string& problem;
+        int& reported;
+    } stores[] = {
+        {"score", engine_.prefs().failedSaves(), engine_.prefs().problem(), reportedScoreFailures_},
+        {"settings", engine_.settings().failedSaves(), engine_.settings().problem(), reportedSettingsFailures_},
+    };
+    for (const auto& store : stores) {
+        if (store.failures == store.reported) continue;
+        store.reported = store.failures;
+        std::cerr << "spider-swarm: the " << store.what << " could not be saved: " << store.problem
+                  << ". The next save tries again.\n";
+    }
 }
 
 Starter* Session::starter() {

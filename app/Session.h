@@ -44,14 +44,19 @@ public:
     int kills() const { return static_cast<int>(killed_.size()); }
     // The JSON summary printed at the end of a headless run.
     Json summary();
+    // The saves of the scores and the settings that have failed in this run.
+    int failedSaves();
 
 private:
     void countKills();
+    void reportFailedSaves();
 
     Engine engine_;
     platform::LocalPushService* push_;
     std::set<std::uint64_t> killed_;
     std::vector<GameObject*> tagged_;
+    int reportedScoreFailures_ = 0;
+    int reportedSettingsFailures_ = 0;
 };
 
 // Tells the engine how long each sound of the game lasts and, with a sound device, how to make

@@ -1,10 +1,11 @@
 #include "app/Startup.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
+#include "platform/Engine.h"
 #include "scenes/SoundBank.h"
 
 namespace swarm {
@@ -25,15 +26,15 @@ bool checkAssets(std::string& error) {
     return false;
 }
 
-void warnIfUnwritable(const fs::path& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    const fs::path probe = dir / ".write-test";
-    bool ok = !ec && static_cast<bool>(std::ofstream(probe) << "ok");
-    fs::remove(probe, ec);
-    if (!ok)
-        std::cerr << "spider-swarm: cannot write to " << dir.string()
-                  << ": scores and settings will not be kept. Choose another folder with --prefs DIR.\n";
+void reportStoreProblems(platform::Engine& engine) {
+    engine.prefs().checkWritable();
+    engine.settings().checkWritable();
+    const std::pair<const char*, const std::string*> stores[] = {{"scores", &engine.prefs().problem()},
+                                                                 {"settings", &engine.settings().problem()}};
+    for (const auto& [what, problem] : stores)
+        if (!problem->empty())
+            std::cerr << "spider-swarm: " << *problem << "; " << what
+                      << " cannot be saved. Choose another folder with --prefs DIR.\n";
 }
 
 int writeSoundFiles(const fs::path& dir) {

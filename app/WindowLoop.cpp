@@ -5,7 +5,6 @@
 #include <random>
 
 #include "app/Launch.h"
-#include "app/Startup.h"
 #include "platform/Host.h"
 
 namespace swarm {
@@ -45,7 +44,6 @@ int runWindow(const Options& options) {
     const std::unique_ptr<GameRun> run = startRun(options, screenshot ? 1 : freshSeed(), error, code);
     if (!run) return fail(error, code);
     Engine& engine = run->engine();
-    warnIfUnwritable(engine.prefs().file().parent_path());
 
     platform::WindowOptions window;
     if (options.size) {

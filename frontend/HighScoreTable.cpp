@@ -24,19 +24,34 @@ std::optional<std::int32_t> int32Of(const platform::Json& value) {
     return std::nullopt;
 }
 
+// An entry's score; `whole` says whether the entry holds nothing else.
+std::optional<std::int32_t> scoreOf(std::string_view entryText, bool& whole) {
+    const platform::Json entry = platform::Json::parse(entryText, nullptr, false);
+    const bool scored = entry.is_object() && entry.contains("score");
+    const auto score = scored ? int32Of(entry.at("score")) : std::nullopt;
+    whole = score && entry.size() == 1;
+    return score;
+}
+
 }  // namespace
 
-HighScore HighScore::fromJson(std::string_view text) {
-    const platform::Json json = platform::Json::parse(text, nullptr, false);
+HighScore HighScore::fromJson(std::string_view text, bool* unreadable) {
     HighScore table;
-    if (json.is_discarded() || !json.is_object()) return table;
-    const auto list = json.find("highScores");
-    if (list == json.end() || !list->is_array()) return table;
-    for (const auto& entry : *list) {
-        const auto score = entry.is_object() && entry.contains("score") ? int32Of(entry.at("score")) : std::nullopt;
-        if (!score) return {};
-        table.highScores.emplace_back(*score);
+    // Found by their brackets and commas, not by parsing the whole: a number out of range or a
+    // NaN in one entry would make the whole text unparseable.
+    const auto members = platform::nestsNoDeeperThan(text, kDeepestTable) ? platform::itemsOf(text, '{') : std::nullopt;
+    bool leftOut = !members;
+    for (std::string_view item : members.value_or(std::vector<std::string_view>{})) {
+        const auto member = platform::memberOf(item);
+        const auto entries = member && member->key == "highScores" ? platform::itemsOf(member->value, '[') : std::nullopt;
+        leftOut = leftOut || !entries;
+        for (std::string_view entry : entries.value_or(std::vector<std::string_view>{})) {
+            bool whole = false;
+            if (const auto score = scoreOf(entry, whole)) table.highScores.emplace_back(*score);
+            leftOut = leftOut || !whole;
+        }
     }
+    if (unreadable) *unreadable = leftOut;
     return table;
 }
 
@@ -66,6 +81,19 @@ ScoreEntry enterScore(HighScore table, std::int32_t score) {
         table.highScores.erase(table.highScores.begin() + kHighScoresKept, table.highScores.end());
     result.table = std::move(table);
     return result;
+}
+
+bool enterScoreInto(platform::Json& values, std::int32_t score, ScoreEntry& entered) {
+    const auto stored = values.find(kHighScoreKey);
+    bool unreadable = false;
+    HighScore table;
+    if (stored != values.end() && stored->is_string())
+        table = HighScore::fromJson(stored->get_ref<const std::string&>(), &unreadable);
+    else if (stored != values.end())
+        unreadable = true;
+    entered = enterScore(std::move(table), score);
+    values[kHighScoreKey] = entered.table.toJson();
+    return unreadable;
 }
 
 std::int32_t displayedScore(std::string_view text) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Json.h"
+
 namespace swarm {
 
 // Preferences key of the table, and the text read when it is absent.
@@ -23,9 +25,12 @@ struct HighScoreEntry {
 struct HighScore {
     std::vector<HighScoreEntry> highScores;
 
-    // Any text this game could not have written (not JSON, scores that are not 32-bit
-    // integers) reads as an empty table, so a damaged store never stops the game.
-    static HighScore fromJson(std::string_view text);
+    // Each entry is read on its own: one that is not {"score":N} with N a 32-bit integer is
+    // left out and the others stay, so a damaged entry costs no other score and never stops the
+    // game. `unreadable`, when given, tells whether anything was left out. Text nesting deeper
+    // than kDeepestTable reads as nothing.
+    static constexpr int kDeepestTable = 8;
+    static HighScore fromJson(std::string_view text, bool* unreadable = nullptr);
     // Compact JSON, members in declaration order.
     std::string toJson() const;
 };
@@ -40,6 +45,11 @@ struct ScoreEntry {
 // Compares `score` with the best stored score, then keeps the best five, descending; an older
 // entry stays ahead of a newer equal one.
 ScoreEntry enterScore(HighScore table, std::int32_t score);
+
+// Enters `score` into the table kept in the preferences `values`, as a change of the store
+// (Prefs::Change): true when the table held something that could not be read, which the new
+// table leaves out, so the store keeps a copy of the file aside.
+bool enterScoreInto(platform::Json& values, std::int32_t score, ScoreEntry& entered);
 
 // The score as the score display shows it; 0 when the text is not a 32-bit integer.
 std::int32_t displayedScore(std::string_view text);

@@ -2,6 +2,7 @@
 // score entered into the table of the best, and the end screen that shows it.
 #include "game/EndOfGame.h"
 
+#include <memory>
 #include <string>
 
 #include "frontend/HighScoreTable.h"
@@ -164,20 +165,22 @@ void Starter::UpdateHighScore() {
     const std::int32_t gameScore = displayedScore(scoreBoardText ? scoreBoardText->text : std::string{});
     Label* firstLine = HighScoreMsgObjOne ? HighScoreMsgObjOne->get<Label>() : nullptr;
     Label* secondLine = HighScoreMsgObjTwo ? HighScoreMsgObjTwo->get<Label>() : nullptr;
+    // Entered into the table as the save finds it on disk, so games sharing the folder keep each
+    // other's scores; a save that fails tries again, with the table as it is then, at the next.
+    auto entered = std::make_shared<ScoreEntry>();
     Prefs& prefs = engine().prefs();
-    ScoreEntry entered = enterScore(HighScore::fromJson(prefs.getString(kHighScoreKey, kEmptyHighScoreText)), gameScore);
-    if (firstLine) firstLine->text = entered.firstLine;
-    if (secondLine) secondLine->text = entered.secondLine;
-    prefs.setString(kHighScoreKey, entered.table.toJson());
+    prefs.change([gameScore, entered](Json& values) { return enterScoreInto(values, gameScore, *entered); });
     prefs.save();
+    if (firstLine) firstLine->text = entered->firstLine;
+    if (secondLine) secondLine->text = entered->secondLine;
 }
-
 
 // ---- In the game scene ----
 
 namespace {
 
 const Color kVictoryTeal{0.35f, 0.9f, 1.0f, 1};
+const Color kNoticeRed{1.0f, 0.45f, 0.4f, 1};
 
 void buildGameOverPanel(Scene& scene, Starter& starter, MainMenu& menu) {
     GameObject& panel = ui::fullScreenPanel(scene, "GameOverObj", ui::kDimmer);
@@ -229,6 +232,29 @@ void buildReviveIndicator(Scene& scene, Starter& starter) {
     indicator.setActive(false);
 }
 
+// Says so while the scores or the settings cannot be kept; empty while they can.
+class SaveNotice : public BehaviourOf<SaveNotice> {
+public:
+    template <class Self, class Visit>
+    static void publicFields(Self&, Visit&&) {}
+
+    void onFrame() override {
+        Label* label = object().get<Label>();
+        if (!label) return;
+        const char* text = !engine().prefs().problem().empty()      ? "Scores cannot be saved"
+                           : !engine().settings().problem().empty() ? "Settings cannot be saved"
+                                                                    : "";
+        if (label->text != text) label->text = text;
+    }
+};
+
+// Over everything, at the foot of the screen, during the game and on its end screen alike.
+void buildSaveNotice(Scene& scene) {
+    Label& notice = ui::text(scene, "saveNotice", nullptr, {0, -880}, {1000, 70}, "", 44);
+    notice.color = kNoticeRed;
+    notice.object().add<SaveNotice>();
+}
+
 // Clouds billowing in along one side of the field, towards the middle; each user sets their
 // colour, speed and size before it plays them.
 ParticleEmitter& sideEmitter(Scene& scene, const std::string& name, Vec3 position, float inwards) {
@@ -269,6 +295,7 @@ void bindEndOfGame(Scene& scene, Starter& starter) {
     buildGameOverPanel(scene, starter, addNavigation(scene));
     // Last, so it is drawn over everything else while it holds the game.
     buildReviveOffer(scene, starter);
+    buildSaveNotice(scene);
 }
 
 // ---- Sounds ----

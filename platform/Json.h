@@ -1,7 +1,36 @@
 #pragma once
-// Plain records as compact JSON, members in declaration order.
+// Plain records as compact JSON, members in declaration order, and what reads JSON from outside
+// needs before it trusts it.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 namespace platform {
 using Json = nlohmann::ordered_json;
-}
+
+// Whether `text` nests arrays and objects no deeper than `limit`, told by a scan that parses
+// nothing. Printing, copying and comparing a parsed value recurse once per level, so text from
+// outside is refused by this before it is parsed; brackets inside strings do not count.
+bool nestsNoDeeperThan(std::string_view text, int limit);
+
+// The items of the one array ('[') or object ('{') that `text` holds, each as written without the
+// white space around it, found by brackets, quotes and commas alone: an item that does not parse
+// spoils no other. An object's items are its "key":value members. Nothing when `text` is not one
+// such array or object.
+std::optional<std::vector<std::string_view>> itemsOf(std::string_view text, char open);
+
+// A member's key and the text of its value; nothing when `member` is not "key":value.
+struct MemberText {
+    std::string key;
+    std::string_view value;
+};
+std::optional<MemberText> memberOf(std::string_view member);
+
+// `text` cut to at most `most` bytes (without splitting a character), marked when cut, so an
+// error message quoting outside input stays short.
+std::string clipped(std::string_view text, std::size_t most);
+
+}  // namespace platform

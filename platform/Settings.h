@@ -34,6 +34,11 @@ public:
     // Everything kept, as stored.
     const Json& all() const { return store_.all(); }
 
+    // As the preferences store's: why the settings cannot be kept, and how many saves failed.
+    const std::string& problem() const { return store_.problem(); }
+    int failedSaves() const { return store_.failedSaves(); }
+    bool checkWritable() { return store_.checkWritable(); }
+
 private:
     void apply();
     void keep();

@@ -218,8 +218,14 @@ TEST_F(ControlTest, ToolGoesFromTheSplashThroughTheMenuAndItsAdvertIntoAGame) {
 
 TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
     ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}})["ok"]);
+    const std::string longName(100000, 'x');
+    const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+    const std::string deepField = R"({"cmd":"step","frames":)" + std::string(10, '[') + std::string(10, ']') + "}";
+    const std::string longScene = R"({"cmd":"load","scene":")" + longName + "\"}";
+    const std::string longField = "{\"cmd\":\"state\",\"" + longName + "\":1}";
+    const std::string unclosed = R"({"cmd":"load","scene":")" + longName;
     const struct {
-        const char* line;
+        std::string line;
         const char* error;
     } cases[] = {
         {"step 10", "bad JSON"},
@@ -231,7 +237,18 @@ TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
         {R"({"cmd":"jump"})", "unknown command \"jump\" (commands: load, step,"},
         {R"({"cmd":"step","frames":"ten"})", "\"frames\" must be a whole number"},
         {R"({"cmd":"step","frames":-3})", "\"frames\" must be a whole number"},
-        {R"({"cmd":"step","dt":0})", "\"dt\" must be above 0"},
+        {R"({"cmd":"step","dt":0})", "\"dt\" must be from 0.001 to 0.1 seconds"},
+        {R"({"cmd":"step","dt":5e-324})", "\"dt\" must be from 0.001 to 0.1 seconds"},
+        {R"({"cmd":"step","dt":1e309})", "bad JSON: number overflow"},
+        {R"({"cmd":"step","frames":601})", "\"frames\" may be at most 600 in one step"},
+        {R"({"cmd":"step","frames":10000000})", "\"frames\" may be at most 600"},
+        {R"({"cmd":"step","frames":18446744073709551616})", "\"frames\" must be a whole number"},
+        {deep, "a command nests at most 8 levels deep"},
+        {deepField, "a command nests at most 8 levels deep"},
+        {longScene, "unknown scene \"xxxxx"},
+        {longField, "unknown field \"xxxxx"},
+        {unclosed, "bad JSON"},
+        {"{\"cmd\":\"jump\xff\"}", "bad JSON: parse error at line 1, column 13"},
         {R"({"cmd":"step","frame":3})", "unknown field \"frame\" for step (it takes frames, dt)"},
         {R"({"cmd":"state","verbose":true})", "unknown field \"verbose\" for state"},
         {R"({"cmd":"load"})", "missing \"scene\""},
@@ -243,15 +260,19 @@ TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
         {R"({"cmd":"touch","id":1,"phase":"hover","x":1,"y":1})", "\"phase\" must be began, moved, stationary"},
         {R"({"cmd":"touch","id":1,"phase":"began","x":"1","y":1})", "\"x\" must be a number"},
         {R"({"cmd":"touch","id":1,"phase":"began","x":1,"y":1,"space":"moon"})", "\"space\" must be screen or world"},
+        {R"({"cmd":"touch","id":1,"phase":"began","x":1e300,"y":1})", "\"x\" and \"y\" must be within 1e+06 of 0"},
         {R"({"cmd":"press"})", "missing \"button\""},
         {R"({"cmd":"press","button":"nothing"})", "no button \"nothing\" can be pressed now (pressable now: "},
     };
     const Json before = state();
     for (const auto& c : cases) {
+        const std::string line = c.line.substr(0, 80);
+        const std::string text = control.handle(c.line);
+        EXPECT_LT(text.size(), 500u) << line << ": an error quotes a little of the line, not all of it";
         const Json reply = sendLine(c.line);
-        EXPECT_EQ(reply["ok"], false) << c.line;
+        EXPECT_EQ(reply["ok"], false) << line;
         EXPECT_NE(reply.value("error", "").find(c.error), std::string::npos)
-            << c.line << " -> " << reply.value("error", "") << "\nexpected: " << c.error;
+            << line << " -> " << reply.value("error", "") << "\nexpected: " << c.error;
     }
     const Json after = state();
     EXPECT_EQ(after["frame"], before["frame"]) << "no bad line runs a frame";

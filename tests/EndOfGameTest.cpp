@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "game/EndOfGame.h"
 #include "game/Starter.h"
 #include "app/Scenes.h"
+#include "tests/Executable.h"
 #include "tests/TestEngine.h"
 
 namespace swarm {
@@ -273,6 +275,36 @@ TEST_F(EndOfGame, AVictoryEntersTheGameOnceEvenWithADefeatInTheSameFrame) {
     }
 }
 
+TEST_F(EndOfGame, AScoreThatCannotBeSavedIsToldOnScreenAndSavedWithTheNextGame) {
+    auto loseNow = [&] {
+        takeNoRevives();
+        crowd(100);
+        ASSERT_TRUE(playUntil([&] { return gameOverShown(); }, 3));
+        t.frames(1);
+    };
+    EXPECT_EQ(text("saveNotice"), "");
+    // A folder where the new file is written first: the save cannot write it.
+    std::filesystem::create_directories(t.prefsDir / "prefs.json.tmp");
+    loseNow();
+    const std::int32_t first = displayedScore(text("scoreBoardObj"));
+    EXPECT_EQ(text("HighScoreMsgObjOne"), "New Best Score " + std::to_string(first)) << "the game plays on";
+    EXPECT_EQ(text("saveNotice"), "Scores cannot be saved");
+    EXPECT_EQ(storedTable(), "absent");
+
+    std::filesystem::remove(t.prefsDir / "prefs.json.tmp");
+    ASSERT_TRUE(press("playAgain"));
+    startGame();
+    t.frames(1);
+    EXPECT_EQ(text("saveNotice"), "Scores cannot be saved") << "until a save works";
+    loseNow();
+    const std::int32_t second = displayedScore(text("scoreBoardObj"));
+    EXPECT_EQ(text("saveNotice"), "");
+    HighScore both;
+    for (std::int32_t score : {std::max(first, second), std::min(first, second)}) both.highScores.emplace_back(score);
+    EXPECT_EQ(storedTable(), both.toJson()) << "each score once";
+    EXPECT_EQ(t.engine.prefs().failedSaves(), 1);
+}
+
 TEST_F(EndOfGame, TheEndScreenButtonsLeadOn) {
     struct Case {
         const char* from;
@@ -298,6 +330,38 @@ TEST_F(EndOfGame, TheEndScreenButtonsLeadOn) {
             EXPECT_FALSE(panel->activeSelf()) << c.button << ": a new game starts";
         }
     }
+}
+
+// Run without a screen, a score that cannot be saved fails the run and says why, and a file that
+// cannot be read is told of at the start and left as it is.
+TEST(EndOfGameHeadless, WhatCannotBeSavedIsToldAndFailsTheRun) {
+    const auto prefs = test::freshPrefsDir();
+    struct Case {
+        const char* what;
+        const char* blocker;  // a folder in the place of this file
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the new file cannot be written", "prefs.json.tmp", "the score could not be saved: cannot save"},
+        {"the stored file cannot be read", "prefs.json", "cannot read"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(prefs);
+        std::filesystem::create_directories(prefs / c.blocker);
+        const auto run = test::runExecutable("--headless --seed 3", "", prefs);
+        EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << ": " << run.err;
+        const Json summary = Json::parse(run.out, nullptr, false);
+        EXPECT_EQ(summary.value("result", ""), "lost") << c.what << ": " << run.out;
+        EXPECT_EQ(summary.value("failedSaves", 0), 1) << c.what << ": " << run.out;
+        EXPECT_TRUE(std::filesystem::is_directory(prefs / c.blocker)) << c.what;
+    }
+    std::filesystem::remove_all(prefs);
+    const auto run = test::runExecutable("--headless --seed 3 --seconds 1", "", prefs);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(Json::parse(run.out).contains("failedSaves"));
+    std::filesystem::remove_all(prefs);
 }
 
 }  // namespace

@@ -36,13 +36,17 @@ inline std::string readWhole(const std::filesystem::path& file) {
     return text.str();
 }
 
-// `arguments` go to the shell as written; `input` is the program's standard input.
-inline ExecutableRun runExecutable(const std::string& arguments, const std::string& input = "") {
+// `arguments` go to the shell as written; `input` is the program's standard input. The game keeps
+// its preferences in `prefs`, or in a fresh folder.
+inline ExecutableRun runExecutable(const std::string& arguments, const std::string& input = "",
+                                   std::filesystem::path prefs = {}) {
     const std::filesystem::path dir = freshPrefsDir();
-    std::filesystem::create_directories(dir / "prefs");
+    if (prefs.empty()) prefs = dir / "prefs";
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(prefs);
     std::ofstream(dir / "in") << input;
     const std::string command = std::string("'") + SWARM_EXECUTABLE + "' " + arguments + " --prefs '" +
-                                (dir / "prefs").string() + "' < '" + (dir / "in").string() + "' > '" +
+                                prefs.string() + "' < '" + (dir / "in").string() + "' > '" +
                                 (dir / "out").string() + "' 2> '" + (dir / "err").string() + "'";
     const int status = std::system(command.c_str());
     ExecutableRun run;

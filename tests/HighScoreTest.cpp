@@ -10,6 +10,7 @@
 #include "frontend/HighScoreTable.h"
 #include "frontend/TopScore.h"
 #include "frontend/HighScoreScreen.h"
+#include "platform/Prefs.h"
 #include "tests/TestEngine.h"
 
 namespace swarm {
@@ -28,23 +29,85 @@ TEST(HighScoreText, ReadsAndWritesTheCompactForm) {
     EXPECT_EQ(extremes.highScores, (std::vector{HighScoreEntry{2147483647}, HighScoreEntry{-2147483647 - 1}}));
 }
 
-TEST(HighScoreText, AnythingButAStoredTableReadsAsAnEmptyTable) {
-    const char* const texts[] = {
-        "{}",
-        "",
-        "not json",
-        R"({"highScores":[{"score":12})",
-        "[1, 2]",
-        R"({"other":[{"score":12}]})",
-        R"({"highScores":null})",
-        R"({"highScores":{"score":12}})",
-        R"({"highScores":[12]})",
-        R"({"highScores":[{"score":"12"}]})",
-        R"({"highScores":[{"score":12.5}]})",
-        R"({"highScores":[{"score":2147483648}]})",
-        R"({"highScores":[{"score":12},{"points":30}]})",
+TEST(HighScoreText, EachEntryIsReadOnItsOwn) {
+    struct Case {
+        const char* text;
+        std::vector<std::int32_t> scores;
+        bool unreadable;
     };
-    for (const char* text : texts) EXPECT_TRUE(HighScore::fromJson(text).highScores.empty()) << text;
+    const Case cases[] = {
+        {"{}", {}, false},
+        {R"({"highScores":[]})", {}, false},
+        {R"( { "highScores" : [ {"score": 12} , { "score" :7 } ] } )", {12, 7}, false},
+        // What cannot be read is left out, and the rest stays.
+        {R"({"highScores":[{"score":900},{"score":"800"},{"score":700}]})", {900, 700}, true},
+        {R"({"highScores":[{"score":900},{"score":NaN},{"score":700}]})", {900, 700}, true},
+        {R"({"highScores":[{"score":900},{"score":1e309},{"score":700}]})", {900, 700}, true},
+        {R"({"highScores":[{"score":900},{"score":800.5},{"score":700}]})", {900, 700}, true},
+        {R"({"highScores":[{"score":900},{"score":2147483648},{"score":700}]})", {900, 700}, true},
+        {R"({"highScores":[{"score":900},{"score":null},{"score":700}]})", {900, 700}, true},
+        {R"({"highScores":[{"score":900},"800",{"score":700}]})", {900, 700}, true},
+        {R"({"highScores":[{"score":900},{"points":30},12,[],{"score":700},]})", {900, 700}, true},
+        {R"({"highScores":[{"score":900,"name":"Ann"}]})", {900}, true},
+        {R"({"highScores":[{"score":"]},{"},{"score":5}]})", {5}, true},
+        {R"({"highScores":[{"score":9}],"other":1})", {9}, true},
+        // Nothing to read.
+        {"", {}, true},
+        {"not json", {}, true},
+        {R"({"highScores":[{"score":12})", {}, true},
+        {"[1, 2]", {}, true},
+        {R"({"highScores":null})", {}, true},
+        {R"({"highScores":{"score":12}})", {}, true},
+    };
+    for (const Case& c : cases) {
+        bool unreadable = !c.unreadable;
+        const HighScore table = HighScore::fromJson(c.text, &unreadable);
+        std::vector<std::int32_t> scores;
+        for (const HighScoreEntry& e : table.highScores) scores.push_back(e.score);
+        EXPECT_EQ(scores, c.scores) << c.text;
+        EXPECT_EQ(unreadable, c.unreadable) << c.text;
+    }
+    const std::string deep = R"({"highScores":[{"score":1},)" + std::string(50000, '[') + std::string(50000, ']') + "]}";
+    EXPECT_TRUE(HighScore::fromJson(deep).highScores.empty()) << "too deep to read at all";
+}
+
+// A table that holds something unreadable loses no readable score when a game's score goes in:
+// the file as it was is kept aside, the readable scores stay.
+TEST(EnterScore, AnUnreadableEntryIsKeptAsideAndTheReadableScoresStay) {
+    const char* const tables[] = {
+        R"({"highScores":[{"score":900},{"score":"800"},{"score":700}]})",
+        R"({"highScores":[{"score":900},{"score":NaN},{"score":700}]})",
+        R"({"highScores":[{"score":900},{"score":1e309},{"score":700}]})",
+        R"({"highScores":[{"score":900},"a plain string",{"score":700}]})",
+    };
+    const auto dir = test::freshPrefsDir();
+    for (const char* table : tables) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string file = platform::Json{{"HasLaunched", 1}, {kHighScoreKey, table}}.dump();
+        std::ofstream(dir / "prefs.json") << file;
+        platform::Prefs prefs(dir);
+        ScoreEntry entered;
+        prefs.change([&entered](platform::Json& values) { return enterScoreInto(values, 800, entered); });
+        ASSERT_TRUE(prefs.save()) << prefs.problem();
+        EXPECT_EQ(entered.secondLine, "Best Score 900") << table;
+        const platform::Prefs after(dir);
+        EXPECT_EQ(after.getString(kHighScoreKey), R"({"highScores":[{"score":900},{"score":800},{"score":700}]})")
+            << table;
+        EXPECT_EQ(after.getInt("HasLaunched"), 1);
+        ASSERT_FALSE(prefs.setAside().empty()) << table;
+        std::stringstream aside;
+        aside << std::ifstream(prefs.setAside()).rdbuf();
+        EXPECT_EQ(aside.str(), file) << "the unreadable entry is kept in the copy set aside";
+    }
+    // A table that is only readable needs no copy.
+    std::filesystem::remove_all(dir);
+    platform::Prefs prefs(dir);
+    ScoreEntry entered;
+    prefs.change([&entered](platform::Json& values) { return enterScoreInto(values, 5, entered); });
+    ASSERT_TRUE(prefs.save());
+    EXPECT_TRUE(prefs.setAside().empty());
+    std::filesystem::remove_all(dir);
 }
 
 TEST(EnterScore, RanksTheGameAndKeepsTheBestFive) {
@@ -72,7 +135,8 @@ TEST(EnterScore, RanksTheGameAndKeepsTheBestFive) {
          "Your Score 5", "Best Score 70",
          R"({"highScores":[{"score":70},{"score":60},{"score":40},{"score":30},{"score":20}]})"},
         {"not json", 12, "New Best Score 12", "", R"({"highScores":[{"score":12}]})"},
-        {R"({"highScores":[{"score":99.5}]})", 12, "New Best Score 12", "", R"({"highScores":[{"score":12}]})"},
+        {R"({"highScores":[{"score":99.5},{"score":3}]})", 12, "New Best Score 12", "",
+         R"({"highScores":[{"score":12},{"score":3}]})"},
     };
     for (const Case& c : cases) {
         const ScoreEntry entered = enterScore(HighScore::fromJson(c.stored), c.score);

@@ -95,7 +95,9 @@ TEST_F(ReplayTest, AToolSessionWithLoadsAndPressesReplays) {
                  R"({"cmd":"step","frames":20,"dt":0.02})", R"({"cmd":"touch","id":3,"phase":"moved","x":700,"y":900})",
                  R"({"cmd":"step"})", R"({"cmd":"touch","id":3,"phase":"ended","x":700,"y":900})",
                  R"({"cmd":"step","frames":200})", R"({"cmd":"press","button":"close"})", R"({"cmd":"step","frames":5})",
-                 R"({"cmd":"load","scene":"game"})", R"({"cmd":"step","frames":90})"}) {
+                 R"({"cmd":"load","scene":"game"})", R"({"cmd":"step","frames":90})",
+                 // After the last frame: a press acts at once, a touch waits for a frame that never runs.
+                 R"({"cmd":"press","button":"pause"})", R"({"cmd":"touch","id":4,"phase":"began","x":500,"y":900})"}) {
             ASSERT_EQ(Json::parse(control.handle(line))["ok"], true) << line;
         }
         recorded.push_back(stateHash(session.engine()));
@@ -154,6 +156,9 @@ TEST_F(ReplayTest, ADamagedFileIsRefusedWithAClearError) {
     badFinger["x"] = "left";
     auto early = Json::parse(good[fingerLine]);
     early["frame"] = 0;
+    auto farFinger = Json::parse(good[fingerLine]);
+    farFinger["x"] = 1e300;
+    const std::string deep = R"({"frame":1,"press":)" + std::string(50000, '[') + std::string(50000, ']') + "}";
 
     const struct {
         const char* what;
@@ -167,6 +172,8 @@ TEST_F(ReplayTest, ADamagedFileIsRefusedWithAClearError) {
         {"garbage line", with(2, "{\"frame\":"), "line 3: not a JSON object"},
         {"wrong type", with(fingerLine, badFinger.dump()), "\"x\" must be a number"},
         {"out of order", with(fingerLine, early.dump()), "comes after frame"},
+        {"beyond a float", with(fingerLine, farFinger.dump()), "\"x\" must be a number within a float's range"},
+        {"nested deep", with(2, deep), "line 3: nested more than 8 levels deep"},
         {"cut short", cut, "has no end line: the recording was cut short"},
     };
     for (const auto& c : cases) {
