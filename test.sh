@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test; then
-# builds the advert service's tests with ThreadSanitizer (they need only the engine layer) and runs them;
-# then builds the web page and tests it in a browser.
+# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test: with
+# g++, then with clang, whose build also runs each fuzz target for a short while; then builds the
+# advert service's tests with ThreadSanitizer (they need only the engine layer) and runs them. Then
+# it builds the web page and tests it in a browser.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup.sh
@@ -11,6 +12,11 @@ ctest --test-dir build/test --output-on-failure -j"$(nproc)"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWARM_THREAD_SANITIZE=ON -DSWARM_BENCH=OFF >/dev/null
 cmake --build build/tsan -j"$(nproc)" --target swarm_advert_tests
 TSAN_OPTIONS="halt_on_error=1" build/tsan/swarm_advert_tests
+# Lightly optimised and without debug information: the quickest build that runs it all.
+cmake -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Release \
+  "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" -DSWARM_SANITIZE=ON -DSWARM_FUZZ=ON -DSWARM_BENCH=OFF >/dev/null
+cmake --build build/clang -j"$(nproc)"
+ctest --test-dir build/clang --output-on-failure -j"$(nproc)"
 # The web build, played in Debian's Chromium as a phone and checked against the native game.
 tools/web/setup.sh
 tools/web/build.sh build/web

@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kMagic = "spider-swarm";
 // What an error quotes of a line, at most.
 constexpr std::size_t kLongestQuote = 60;
+// No way of running the game takes longer steps.
+constexpr float kLongestStep = 0.1f;
 // A check every second of a 60 Hz game: a divergence is found within a second of where it began.
 constexpr std::uint64_t kCheckEvery = 60;
 
@@ -254,7 +256,7 @@ std::optional<Replay> readReplay(std::istream& in, const std::string& name, std:
             auto prefs = fields.object("prefs");
             auto statics = fields.object("statics");
             if (!seed || !dt || !scene || !screen || !prefs || !statics) return fail(fields.problem());
-            if (!(*dt > 0)) return fail("\"dt\" must be above 0");
+            if (!(*dt > 0 && *dt <= kLongestStep)) return fail("\"dt\" must be above 0 and at most 0.1 seconds");
             if (std::string why; !platform::SharedStatics::all().check(*statics, why)) return fail(why);
             // Recordings made before the hash named its format were checked with the first one.
             HashFormat format = HashFormat::ScoreAndSpiders;
@@ -295,7 +297,8 @@ std::optional<Replay> readReplay(std::istream& in, const std::string& name, std:
         lastFrame = *frame;
         if (line.contains("dt")) {
             auto dt = fields.number("dt");
-            if (!dt || !(*dt > 0)) return fail(dt ? "\"dt\" must be above 0" : fields.problem());
+            if (!dt || !(*dt > 0 && *dt <= kLongestStep))
+                return fail(dt ? "\"dt\" must be above 0 and at most 0.1 seconds" : fields.problem());
             replay.steps.push_back({*frame, *dt});
             continue;
         }

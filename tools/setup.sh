@@ -4,6 +4,8 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
+  # The second compiler the tests pass with, and its fuzzing runtime (libFuzzer) for the fuzz targets.
+  clang-14 libclang-rt-14-dev
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
   libbox2d-dev nlohmann-json3-dev libdeflate-dev
   libgtest-dev libbenchmark-dev

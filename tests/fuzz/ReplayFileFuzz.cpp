@@ -1,0 +1,29 @@
+// Reading a replay: whatever the file holds, it is read or refused with a reason, and a replay
+// that is read starts and plays its first frames.
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "app/GameRun.h"
+#include "app/Replay.h"
+#include "tests/BotGame.h"
+
+namespace {
+constexpr int kFramesPlayed = 3;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    std::string error;
+    std::optional<swarm::Replay> replay = swarm::readReplay(in, "fuzzed", error);
+    if (!replay) {
+        if (error.empty()) std::abort();
+        return 0;
+    }
+    platform::SharedStatics::all().resetToStart();
+    swarm::GameRun run(std::move(*replay));
+    for (int frame = 0; frame < kFramesPlayed && !run.done(); ++frame) run.frame(1.0f / 60.0f);
+    (void)run.outcome();
+    return 0;
+}
