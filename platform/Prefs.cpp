@@ -172,7 +172,7 @@ fs::path freeName(const fs::path& base) {
     for (int n = 1;; ++n) {
         const fs::path candidate = withSuffix(base, ".unreadable-" + std::to_string(n));
         std::error_code ec;
-        if (!fs::exists(candidate, ec) && !ec) return candidate;
+        if (!fs::exists(candidate, ec)) return candidate;
     }
 }
 
