@@ -56,7 +56,8 @@ void onlyFields(const Json& command, std::initializer_list<std::string_view> all
             list += (list.empty() ? "" : ", ") + std::string(a);
         }
         if (!known)
-            throw CommandError{"unknown field \"" + excerpt(key) + "\" for " + excerpt(command["cmd"].get<std::string>()) +
+            throw CommandError{"unknown field \"" + excerpt(key) + "\" for " +
+                               excerpt(command["cmd"].get<std::string>()) +
                                (list.empty() ? " (it takes none)" : " (it takes " + list + ")")};
     }
 }
@@ -197,7 +198,8 @@ std::string Control::handle(const std::string& line) {
 }
 
 Json Control::run(const Json& command) {
-    if (!command.is_object()) throw CommandError{"a command is a JSON object with \"cmd\", not " + dumpedExcerpt(command)};
+    if (!command.is_object())
+        throw CommandError{"a command is a JSON object with \"cmd\", not " + dumpedExcerpt(command)};
     const std::string name = text(command, "cmd");
     if (name == "load") return load(command);
     if (name == "step") return step(command);
@@ -226,7 +228,8 @@ Json Control::load(const Json& command) {
     action.name = text(command, "scene");
     action.seed = count(command, "seed", false);
     if (!run_.perform(action))
-        throw CommandError{"unknown scene \"" + excerpt(action.name) + "\" (scenes: " + joined(engine.sceneNames()) + ")"};
+        throw CommandError{"unknown scene \"" + excerpt(action.name) + "\" (scenes: " + joined(engine.sceneNames()) +
+                           ")"};
     run_.frame(dt_);
     return {{"scene", engine.scene().name()}, {"frame", engine.time().frameCount}};
 }
@@ -256,7 +259,8 @@ Json Control::touch(const Json& command) {
     const auto y = number(command, "y", placed);
     if (x.has_value() != y.has_value()) throw CommandError{"\"x\" and \"y\" come together"};
     const std::string space = command.contains("space") ? text(command, "space") : "screen";
-    if (space != "screen" && space != "world") throw CommandError{"\"space\" must be screen or world, not \"" + space + "\""};
+    if (space != "screen" && space != "world")
+        throw CommandError{"\"space\" must be screen or world, not \"" + excerpt(space) + "\""};
     if (std::abs(x.value_or(0)) > kFarthestPoint || std::abs(y.value_or(0)) > kFarthestPoint)
         throw CommandError{"\"x\" and \"y\" must be within " + shortNumber(kFarthestPoint) + " of 0"};
     Vec2 point{static_cast<float>(x.value_or(0)), static_cast<float>(y.value_or(0))};
@@ -297,8 +301,8 @@ Json Control::press(const Json& command) {
         std::vector<std::string> names;
         if (engine.hasScene())
             for (Button* b : pressableButtons(engine.scene())) names.push_back(b->id);
-        throw CommandError{"no button \"" + excerpt(action.name) + "\" can be pressed now (pressable now: " + joined(names) +
-                           ")"};
+        throw CommandError{"no button \"" + excerpt(action.name) + "\" can be pressed now (pressable now: " +
+                           joined(names) + ")"};
     }
     return {{"button", action.name}};
 }

@@ -43,7 +43,8 @@ HighScore HighScore::fromJson(std::string_view text, bool* unreadable) {
     bool leftOut = !members;
     for (std::string_view item : members.value_or(std::vector<std::string_view>{})) {
         const auto member = platform::memberOf(item);
-        const auto entries = member && member->key == "highScores" ? platform::itemsOf(member->value, '[') : std::nullopt;
+        const bool isTable = member && member->key == "highScores";
+        const auto entries = isTable ? platform::itemsOf(member->value, '[') : std::nullopt;
         leftOut = leftOut || !entries;
         for (std::string_view entry : entries.value_or(std::vector<std::string_view>{})) {
             bool whole = false;

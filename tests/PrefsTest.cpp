@@ -70,7 +70,8 @@ TEST_F(PrefsTest, AProcessKilledMidSaveLeavesTheOldFileIntact) {
 TEST_F(PrefsTest, ADamagedFileIsSetAsideAndReadAsEmpty) {
     const std::string deep = "{\"HasLaunched\":1,\"deep\":" + std::string(50000, '[') + std::string(50000, ']') + "}";
     const std::string huge = "{\"HasLaunched\":1,\"pad\":\"" + std::string(platform::Prefs::kLargestFile, 'x') + "\"}";
-    const std::string damaged[] = {"{\"HighScoreTable\": \"{\\\"hi", "[1,2,3]", "\x01\x02garbage", "{\"a\":1e309}", deep, huge};
+    const std::string damaged[] = {"{\"HighScoreTable\": \"{\\\"hi", "[1,2,3]", "\x01\x02garbage", "{\"a\":1e309}",
+                                   deep, huge};
     for (const std::string& text : damaged) {
         const std::string what = text.substr(0, 40);
         std::filesystem::remove_all(dir);
