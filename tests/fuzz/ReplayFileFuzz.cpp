@@ -13,6 +13,14 @@ namespace {
 constexpr int kFramesPlayed = 3;
 }
 
+// The first session makes every sound, which takes longer than the fuzzer lets an input take.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const auto prefs = swarm::test::freshPrefsDir();
+    { swarm::GameRun warmUp(swarm::test::freshSession(1, prefs)); }
+    std::filesystem::remove_all(prefs);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     std::string error;
