@@ -13,7 +13,7 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWARM_THREAD_SANITI
 cmake --build build/tsan -j"$(nproc)" --target swarm_advert_tests
 TSAN_OPTIONS="halt_on_error=1" build/tsan/swarm_advert_tests
 # Lightly optimised and without debug information: the quickest build that runs it all.
-cmake -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Release \
+CXX=clang++-14 cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" -DSWARM_SANITIZE=ON -DSWARM_FUZZ=ON -DSWARM_BENCH=OFF >/dev/null
 cmake --build build/clang -j"$(nproc)"
 ctest --test-dir build/clang --output-on-failure -j"$(nproc)"
