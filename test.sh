@@ -12,9 +12,10 @@ ctest --test-dir build/test --output-on-failure -j"$(nproc)"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWARM_THREAD_SANITIZE=ON -DSWARM_BENCH=OFF >/dev/null
 cmake --build build/tsan -j"$(nproc)" --target swarm_advert_tests
 TSAN_OPTIONS="halt_on_error=1" build/tsan/swarm_advert_tests
-# Lightly optimised and without debug information: the quickest build that runs it all.
-CXX=clang++-14 cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Release \
-  "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" -DSWARM_SANITIZE=ON -DSWARM_FUZZ=ON -DSWARM_BENCH=OFF >/dev/null
+# Lightly optimised, without debug information and without inlining across files: the quickest
+# build that runs it all.
+CXX=clang++-14 cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Check "-DCMAKE_CXX_FLAGS_CHECK=-O1 -DNDEBUG" \
+  -DSWARM_SANITIZE=ON -DSWARM_FUZZ=ON -DSWARM_BENCH=OFF >/dev/null
 cmake --build build/clang -j"$(nproc)"
 ctest --test-dir build/clang --output-on-failure -j"$(nproc)"
 # The web build, played in Debian's Chromium as a phone and checked against the native game.
