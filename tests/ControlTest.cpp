@@ -497,7 +497,7 @@ TEST_F(ControlTest, AToolDragsTheBladeOntoASpiderAndHearsItsHum) {
     EXPECT_TRUE(killed) << "the blade never reached the spider";
     EXPECT_GE(state()["score"].get<double>() - score, 2.0);
     ASSERT_TRUE(send({{"cmd", "touch"}, {"id", 1}, {"phase", "ended"}, {"x", x}, {"y", y}, {"space", "world"}})["ok"]);
-    send({{"cmd", "step"}, {"frames", 11 * 60}});
+    for (int i = 0; i < 11; ++i) send({{"cmd", "step"}, {"frames", 60}});
     EXPECT_FALSE(state()["objects"]["dragPiece"]);
     EXPECT_EQ(dragSounds(), std::vector<std::string>{"endloop"}) << "the hum runs out with the blade";
 }
