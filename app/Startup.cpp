@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
-#include <utility>
 
 #include "platform/Engine.h"
 #include "scenes/SoundBank.h"
@@ -29,12 +28,22 @@ bool checkAssets(std::string& error) {
 void reportStoreProblems(platform::Engine& engine) {
     engine.prefs().checkWritable();
     engine.settings().checkWritable();
-    const std::pair<const char*, const std::string*> stores[] = {{"scores", &engine.prefs().problem()},
-                                                                 {"settings", &engine.settings().problem()}};
-    for (const auto& [what, problem] : stores)
-        if (!problem->empty())
-            std::cerr << "spider-swarm: " << *problem << "; " << what
+    const struct {
+        const char* what;
+        const char* afresh;
+        const std::string& problem;
+        const fs::path& setAside;
+    } stores[] = {{"scores", "the table starts empty", engine.prefs().problem(), engine.prefs().setAside()},
+                  {"settings", "the settings start as they first were", engine.settings().problem(),
+                   engine.settings().setAside()}};
+    for (const auto& store : stores) {
+        if (!store.setAside.empty())
+            std::cerr << "spider-swarm: the stored " << store.what << " were damaged; the file is kept as "
+                      << store.setAside.string() << " and " << store.afresh << ".\n";
+        if (!store.problem.empty())
+            std::cerr << "spider-swarm: " << store.problem << "; " << store.what
                       << " cannot be saved. Choose another folder with --prefs DIR.\n";
+    }
 }
 
 int writeSoundFiles(const fs::path& dir) {

@@ -84,14 +84,24 @@ ScoreEntry enterScore(HighScore table, std::int32_t score) {
     return result;
 }
 
-bool enterScoreInto(platform::Json& values, std::int32_t score, ScoreEntry& entered) {
+HighScore storedHighScores(const platform::Json& values, bool* unreadable) {
     const auto stored = values.find(kHighScoreKey);
-    bool unreadable = false;
+    bool leftOut = false;
     HighScore table;
-    if (stored != values.end() && stored->is_string())
-        table = HighScore::fromJson(stored->get_ref<const std::string&>(), &unreadable);
-    else if (stored != values.end())
-        unreadable = true;
+    if (stored != values.end() && stored->is_string()) {
+        table = HighScore::fromJson(stored->get_ref<const std::string&>(), &leftOut);
+    } else if (stored != values.end()) {
+        // Not as the game writes it: whatever scores it holds are read all the same.
+        if (stored->is_object()) table = HighScore::fromJson(stored->dump(), &leftOut);
+        leftOut = true;
+    }
+    if (unreadable) *unreadable = leftOut;
+    return table;
+}
+
+bool enterScoreInto(platform::Json& values, std::int32_t score, ScoreEntry& entered) {
+    bool unreadable = false;
+    HighScore table = storedHighScores(values, &unreadable);
     entered = enterScore(std::move(table), score);
     values[kHighScoreKey] = entered.table.toJson();
     return unreadable;

@@ -11,9 +11,8 @@
 
 namespace swarm {
 
-// Preferences key of the table, and the text read when it is absent.
+// Preferences key of the table.
 inline constexpr const char* kHighScoreKey = "HighScoreTable";
-inline constexpr const char* kEmptyHighScoreText = "{}";
 inline constexpr std::size_t kHighScoresKept = 5;
 
 struct HighScoreEntry {
@@ -45,6 +44,11 @@ struct ScoreEntry {
 // Compares `score` with the best stored score, then keeps the best five, descending; an older
 // entry stays ahead of a newer equal one.
 ScoreEntry enterScore(HighScore table, std::int32_t score);
+
+// The table kept in the preferences `values`: as text, or as an object holding the same, which
+// the game never writes; empty when there is none. `unreadable` as for HighScore::fromJson, and
+// true for a table kept in any form but text.
+HighScore storedHighScores(const platform::Json& values, bool* unreadable = nullptr);
 
 // Enters `score` into the table kept in the preferences `values`, as a change of the store
 // (Prefs::Change): true when the table held something that could not be read, which the new

@@ -7,7 +7,7 @@ namespace swarm {
 void TopScore::onCreate() {
     if (!scoreTemplate || !scoreContainer) return;
     // Shown in stored order: the writer keeps the table descending.
-    const HighScore table = HighScore::fromJson(engine().prefs().getString(kHighScoreKey, kEmptyHighScoreText));
+    const HighScore table = storedHighScores(engine().prefs().all());
     int row = 0;
     for (const HighScoreEntry& entry : table.highScores) {
         GameObject& copy = scene().copy(*scoreTemplate, scoreContainer.get());

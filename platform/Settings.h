@@ -38,6 +38,7 @@ public:
     const std::string& problem() const { return store_.problem(); }
     int failedSaves() const { return store_.failedSaves(); }
     bool checkWritable() { return store_.checkWritable(); }
+    const std::filesystem::path& setAside() const { return store_.setAside(); }
 
 private:
     void apply();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,12 @@ TEST(EndOfGameHeadless, WhatCannotBeSavedIsToldAndFailsTheRun) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(Json::parse(run.out).contains("failedSaves"));
+    // A damaged file is no failure, but the player hears where it went.
+    std::ofstream(prefs / "prefs.json") << "{\"HighScoreTable\":";
+    const auto damaged = test::runExecutable("--headless --seed 3 --seconds 1", "", prefs);
+    EXPECT_EQ(damaged.exitCode, 0) << damaged.err;
+    EXPECT_NE(damaged.err.find("the stored scores were damaged; the file is kept as"), std::string::npos) << damaged.err;
+    EXPECT_TRUE(std::filesystem::exists(prefs / "prefs.json.unreadable-1"));
     std::filesystem::remove_all(prefs);
 }
 

@@ -74,14 +74,16 @@ TEST(HighScoreText, EachEntryIsReadOnItsOwn) {
 // A table that holds something unreadable loses no readable score when a game's score goes in:
 // the file as it was is kept aside, the readable scores stay.
 TEST(EnterScore, AnUnreadableEntryIsKeptAsideAndTheReadableScoresStay) {
-    const char* const tables[] = {
+    const platform::Json tables[] = {
         R"({"highScores":[{"score":900},{"score":"800"},{"score":700}]})",
         R"({"highScores":[{"score":900},{"score":NaN},{"score":700}]})",
         R"({"highScores":[{"score":900},{"score":1e309},{"score":700}]})",
         R"({"highScores":[{"score":900},"a plain string",{"score":700}]})",
+        // The table as an object rather than its text.
+        platform::Json::parse(R"({"highScores":[{"score":900},{"score":700}]})"),
     };
     const auto dir = test::freshPrefsDir();
-    for (const char* table : tables) {
+    for (const platform::Json& table : tables) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         const std::string file = platform::Json{{"HasLaunched", 1}, {kHighScoreKey, table}}.dump();

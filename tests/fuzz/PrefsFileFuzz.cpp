@@ -17,7 +17,7 @@ constexpr std::int32_t kNewScore = 100;
 
 std::vector<std::int32_t> scoresOf(const platform::Prefs& prefs) {
     std::vector<std::int32_t> scores;
-    for (const auto& entry : swarm::HighScore::fromJson(prefs.getString(swarm::kHighScoreKey, "{}")).highScores)
+    for (const auto& entry : swarm::storedHighScores(prefs.all()).highScores)
         scores.push_back(entry.score);
     return scores;
 }
