@@ -239,11 +239,13 @@ Json Control::step(const Json& command) {
     const std::uint64_t frames = count(command, "frames", false).value_or(1);
     if (frames > kMostFramesPerStep)
         throw CommandError{"\"frames\" may be at most " + std::to_string(kMostFramesPerStep) + " in one step"};
-    const double dt = number(command, "dt", false).value_or(dt_);
-    if (!(dt >= kShortestStep && dt <= kLongestStep))
+    // The run's own step was bounded on the command line.
+    const std::optional<double> asked = number(command, "dt", false);
+    if (asked && !(*asked >= kShortestStep && *asked <= kLongestStep))
         throw CommandError{"\"dt\" must be from " + shortNumber(kShortestStep) + " to " + shortNumber(kLongestStep) +
                            " seconds"};
-    for (std::uint64_t i = 0; i < frames; ++i) run_.frame(static_cast<float>(dt));
+    const float dt = asked ? static_cast<float>(*asked) : dt_;
+    for (std::uint64_t i = 0; i < frames; ++i) run_.frame(dt);
     const Engine& engine = session_.engine();
     return {{"frame", engine.time().frameCount}, {"time", engine.time().time}};
 }

@@ -45,7 +45,7 @@
 //
 // Limits, each answered with ok:false when passed: a line nests arrays and objects at most
 // kDeepestCommand levels deep (it is refused before it is parsed); a step runs at most
-// kMostFramesPerStep frames, each of kShortestStep to kLongestStep seconds; x and y lie within
+// kMostFramesPerStep frames, each of kShortestStep to kLongestStep seconds (app/Options.h); x and y lie within
 // kFarthestPoint of 0; a finger id is at most 1000. Whatever the line holds, it gets one reply
 // line, and an error quotes at most a few dozen characters of it.
 #include <cstdint>
@@ -66,9 +66,6 @@ inline constexpr int kDeepestCommand = 8;
 // Ten seconds of game at 60 frames a second: a step answers within a second even in a build
 // with the sanitizers, and a tool steps again for more.
 inline constexpr std::uint64_t kMostFramesPerStep = 600;
-// From a 1000 Hz display to ten frames a second; shorter steps would round the clock away.
-inline constexpr double kShortestStep = 0.001;
-inline constexpr double kLongestStep = 0.1;
 // Screen pixels or world units: far beyond any screen, well within a float.
 inline constexpr double kFarthestPoint = 1e6;
 

@@ -34,8 +34,8 @@ const char* usage() {
            "                          --window is given)\n"
            "  --control               drive the game with one JSON command per line on standard\n"
            "                          input, one JSON reply per line on standard output (load,\n"
-           "                          step, touch, state, sounds, prefs, press, quit); --fixed-dt\n"
-           "                          sets its default step\n"
+           "                          step, touch, state, sounds, prefs, settings, notify, press,\n"
+           "                          quit); --fixed-dt sets its default step\n"
            "  --screenshot FILE.png   render off screen and write a PNG after --at SECONDS (or at\n"
            "                          the end of a --replay)\n"
            "  --drawing WHO           who draws the world in a window or screenshot: gpu, cpu or\n"
@@ -114,8 +114,10 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
                 return std::nullopt;
             }
         } else if (arg == "--fixed-dt") {
-            if (!value(v) || !number(v, o.fixedDt) || !(o.fixedDt > 0 && o.fixedDt <= 0.1f)) {
-                if (error.empty()) error = "--fixed-dt needs seconds per frame between 0 and 0.1, not '" + std::string(v) + "'";
+            if (!value(v) || !number(v, o.fixedDt) || !(o.fixedDt >= static_cast<float>(kShortestStep) &&
+                                                          o.fixedDt <= static_cast<float>(kLongestStep))) {
+                if (error.empty())
+                    error = "--fixed-dt needs seconds per frame from 0.001 to 0.1, not '" + std::string(v) + "'";
                 return std::nullopt;
             }
         } else if (arg == "--at") {

@@ -9,6 +9,11 @@
 
 namespace swarm {
 
+// The seconds a frame may step: from a 1000 Hz display to ten frames a second; shorter steps
+// would round the clock away.
+inline constexpr double kShortestStep = 0.001;
+inline constexpr double kLongestStep = 0.1;
+
 // What the command line asked for.
 struct Options {
     enum class Mode { Window, Headless, Control, Screenshot, WriteSounds, Help };

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/GameState.h"
+#include "app/Options.h"
 #include "app/Session.h"
 
 namespace swarm {
@@ -17,8 +18,6 @@ namespace {
 constexpr const char* kMagic = "spider-swarm";
 // What an error quotes of a line, at most.
 constexpr std::size_t kLongestQuote = 60;
-// No way of running the game takes longer steps.
-constexpr float kLongestStep = 0.1f;
 // A check every second of a 60 Hz game: a divergence is found within a second of where it began.
 constexpr std::uint64_t kCheckEvery = 60;
 

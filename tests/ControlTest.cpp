@@ -8,6 +8,7 @@
 
 #include "app/Control.h"
 #include "app/GameRun.h"
+#include "app/Options.h"
 #include "game/Starter.h"
 #include "tests/BotGame.h"
 #include "tests/Executable.h"
@@ -500,6 +501,23 @@ TEST_F(ControlTest, AToolDragsTheBladeOntoASpiderAndHearsItsHum) {
     for (int i = 0; i < 11; ++i) send({{"cmd", "step"}, {"frames", 60}});
     EXPECT_FALSE(state()["objects"]["dragPiece"]);
     EXPECT_EQ(dragSounds(), std::vector<std::string>{"endloop"}) << "the hum runs out with the blade";
+}
+
+// The default step of a run is bounded as a step command's is.
+TEST(ControlOptions, AFrameStepOutsideItsBoundsIsRefusedOnTheCommandLine) {
+    const struct {
+        const char* dt;
+        bool accepted;
+    } cases[] = {{"0.001", true}, {"0.1", true}, {"0", false},    {"5e-324", false},
+                 {"0.0005", false}, {"0.2", false}, {"1e309", false}, {"nan", false}};
+    for (const auto& c : cases) {
+        const char* argv[] = {"spider-swarm", "--control", "--fixed-dt", c.dt};
+        std::string error;
+        EXPECT_EQ(parseOptions(4, argv, error).has_value(), c.accepted) << c.dt << ": " << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find("from 0.001 to 0.1"), std::string::npos) << c.dt << ": " << error;
+        }
+    }
 }
 
 TEST(ControlExecutable, AToolTapsASleepingSpiderOverStandardInputAndOutput) {
