@@ -39,6 +39,8 @@ VALID = [
     '{"cmd":"press","button":"resume"}',
     '{"cmd":"press","button":"close"}',
     '{"cmd":"press","button":"playAgain"}',
+    '{"cmd":"settings"}',
+    '{"cmd":"notify","title":"Spiders","body":"They are back"}',
 ]
 FRAGMENTS = [
     '1e309', '-1e309', '5e-324', '-0', '18446744073709551616', '-9223372036854775809', '1e-400', 'NaN',
