@@ -3,6 +3,7 @@
 #include "frontend/ButtonAnimation.h"
 #include "frontend/Navigation.h"
 #include "frontend/PlayButton.h"
+#include "frontend/SaveNotice.h"
 #include "frontend/ScreenSetting.h"
 #include "frontend/SettingsCard.h"
 #include "scenes/SceneNames.h"
@@ -57,6 +58,8 @@ void buildMenuScene(Scene& scene) {
         menu.playClick();
         settings.setActive(true);
     };
+    // Under the buttons, over the settings the player may be changing.
+    buildSaveNotice(scene, 40);
 }
 
 }  // namespace swarm

@@ -9,6 +9,7 @@
 #include "frontend/Navigation.h"
 #include "frontend/PauseMenu.h"
 #include "frontend/PausePanel.h"
+#include "frontend/SaveNotice.h"
 #include "game/Starter.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Ui.h"
@@ -180,7 +181,6 @@ void Starter::UpdateHighScore() {
 namespace {
 
 const Color kVictoryTeal{0.35f, 0.9f, 1.0f, 1};
-const Color kNoticeRed{1.0f, 0.45f, 0.4f, 1};
 
 void buildGameOverPanel(Scene& scene, Starter& starter, MainMenu& menu) {
     GameObject& panel = ui::fullScreenPanel(scene, "GameOverObj", ui::kDimmer);
@@ -232,29 +232,6 @@ void buildReviveIndicator(Scene& scene, Starter& starter) {
     indicator.setActive(false);
 }
 
-// Says so while the scores or the settings cannot be kept; empty while they can.
-class SaveNotice : public BehaviourOf<SaveNotice> {
-public:
-    template <class Self, class Visit>
-    static void publicFields(Self&, Visit&&) {}
-
-    void onFrame() override {
-        Label* label = object().get<Label>();
-        if (!label) return;
-        const char* text = !engine().prefs().problem().empty()      ? "Scores cannot be saved"
-                           : !engine().settings().problem().empty() ? "Settings cannot be saved"
-                                                                    : "";
-        if (label->text != text) label->text = text;
-    }
-};
-
-// Over everything, at the foot of the screen, during the game and on its end screen alike.
-void buildSaveNotice(Scene& scene) {
-    Label& notice = ui::text(scene, "saveNotice", nullptr, {0, -880}, {1000, 70}, "", 44);
-    notice.color = kNoticeRed;
-    notice.object().add<SaveNotice>();
-}
-
 // Clouds billowing in along one side of the field, towards the middle; each user sets their
 // colour, speed and size before it plays them.
 ParticleEmitter& sideEmitter(Scene& scene, const std::string& name, Vec3 position, float inwards) {
@@ -295,7 +272,8 @@ void bindEndOfGame(Scene& scene, Starter& starter) {
     buildGameOverPanel(scene, starter, addNavigation(scene));
     // Last, so it is drawn over everything else while it holds the game.
     buildReviveOffer(scene, starter);
-    buildSaveNotice(scene);
+    // At the foot of the screen, during the game and on its end screen alike.
+    buildSaveNotice(scene, 80);
 }
 
 // ---- Sounds ----

@@ -95,6 +95,23 @@ TEST_F(NavigationTest, AStartWithNoAdvertLoadedGoesOnAtOnce) {
 }
 
 // However the game was left (running, paused, in the beam's slow motion), the scene reached runs.
+// The settings are changed in the menu too, so it tells when they cannot be kept.
+TEST_F(NavigationTest, TheMenuSaysSoWhileTheSettingsCannotBeSaved) {
+    load("menu");
+    auto notice = [&] { return t.scene().find("saveNotice")->get<Label>()->text; };
+    t.frames(1);
+    EXPECT_EQ(notice(), "");
+    // A folder where the new file is written first: the save cannot write it.
+    std::filesystem::create_directories(t.prefsDir / "settings.json.tmp");
+    t.engine.settings().setMusicVolume(0.3f);
+    t.frames(1);
+    EXPECT_EQ(notice(), "Settings cannot be saved");
+    std::filesystem::remove(t.prefsDir / "settings.json.tmp");
+    t.engine.settings().setMusicVolume(0.4f);
+    t.frames(1);
+    EXPECT_EQ(notice(), "");
+}
+
 TEST_F(NavigationTest, EveryWayBetweenScenesLandsInASceneWhoseTimeRuns) {
     struct Way {
         const char* from;
