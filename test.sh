@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, then builds and runs every test twice: with g++, and with clang under AddressSanitizer
-# and UndefinedBehaviorSanitizer, whose build also runs each fuzz target for a short while. Both
-# builds are lightly optimised, without debug information or inlining across files: the quickest
-# that run it all. Last, the advert service's tests (they need only the engine layer) run under
-# ThreadSanitizer. Then it builds the web page and tests it in a browser.
+# and UndefinedBehaviorSanitizer, whose build also runs each fuzz target for a short while. Last,
+# the advert service's tests (they need only the engine layer) run under ThreadSanitizer. Every
+# build is lightly optimised, without debug information or inlining across files: the quickest that
+# run it all. Then it builds the web page and tests it in a browser.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup.sh
@@ -14,7 +14,7 @@ ctest --test-dir build/test --output-on-failure -j"$(nproc)"
 CXX=clang++-14 cmake -S . -B build/clang "${quick[@]}" -DSWARM_SANITIZE=ON -DSWARM_FUZZ=ON >/dev/null
 cmake --build build/clang -j"$(nproc)"
 ctest --test-dir build/clang --output-on-failure -j"$(nproc)"
-CXX=g++ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWARM_THREAD_SANITIZE=ON -DSWARM_BENCH=OFF >/dev/null
+CXX=g++ cmake -S . -B build/tsan "${quick[@]}" -DSWARM_THREAD_SANITIZE=ON >/dev/null
 cmake --build build/tsan -j"$(nproc)" --target swarm_advert_tests
 TSAN_OPTIONS="halt_on_error=1" build/tsan/swarm_advert_tests
 # The web build, played in Debian's Chromium as a phone and checked against the native game.
