@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, then builds and runs every test twice: with g++, and with clang under AddressSanitizer
-# and UndefinedBehaviorSanitizer, whose build also runs each fuzz target for a short while. Last,
-# the advert service's tests (they need only the engine layer) run under ThreadSanitizer. Every
-# build is lightly optimised, without debug information or inlining across files: the quickest that
-# run it all. Then it builds the web page and tests it in a browser.
+# and UndefinedBehaviorSanitizer, whose build also runs each fuzz target for a short while; then
+# the advert service's tests (they need only the engine layer) under ThreadSanitizer. These builds
+# are lightly optimised, without debug information or inlining across files: the quickest that run
+# it all. Last, it builds the web page and tests it in a browser.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup.sh
