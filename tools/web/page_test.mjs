@@ -258,7 +258,10 @@ try {
   const botPage = await (await browser.newContext(kPhone)).newPage();
   await botPage.goto(`${origin}/?control&bot&seed=${kSeed}`);
   await botPage.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
-  await botPage.evaluate((frames) => SwarmPage.control({ cmd: "step", frames }), nativeGame.frames);
+  // A step runs at most 600 frames (app/Control.h), so the whole game goes in steps of that.
+  await botPage.evaluate((frames) => {
+    for (let done = 0; done < frames; done += 600) SwarmPage.control({ cmd: "step", frames: Math.min(600, frames - done) });
+  }, nativeGame.frames);
   const pageGame = await botPage.evaluate(() => SwarmPage.control({ cmd: "state" }));
   const same = ["time", "score", "spiderCounter", "result"].every((k) => pageGame[k] === nativeGame[k]);
   check(same && pageGame.frame === nativeGame.frames,
@@ -275,8 +278,8 @@ try {
     const start = performance.now();
     let frames = 0;
     while ((await send({ cmd: "state" })).result === "running" && frames < 20000) {
-      await send({ cmd: "step", frames: 1000 });
-      frames += 1000;
+      await send({ cmd: "step", frames: 500 });
+      frames += 500;
     }
     return (performance.now() - start) / frames;
   };
