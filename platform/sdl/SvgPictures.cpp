@@ -227,7 +227,10 @@ void SvgPictures::preparePixmaps(const std::vector<std::pair<Picture*, float>>& 
     for (const auto& [picture, scale] : wanted) {
         const int bucket = scaleBucket(scale);
         if (picture->missing || picture->rasters[bucket].pixmap) continue;
-        if (std::any_of(small.begin(), small.end(), [&](const Job& j) { return j.picture == picture && j.bucket == bucket; })) continue;
+        if (std::any_of(small.begin(), small.end(), [picture = picture, bucket](const Job& j) {
+                return j.picture == picture && j.bucket == bucket;
+            }))
+            continue;
         // A large one is shared out in bands by itself.
         if (static_cast<long>(rasterSide(*picture, bucket, false)) * rasterSide(*picture, bucket, true) >= kBandedPixels)
             this->pixmap(*picture, bucketScale(bucket));
