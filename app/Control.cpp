@@ -256,7 +256,8 @@ Json Control::touch(const Json& command) {
     const std::uint64_t id = *count(command, "id", true);
     if (id > 1000) throw CommandError{"\"id\" must be at most 1000"};
     const TouchPhase phase = phaseNamed(text(command, "phase"));
-    const bool placed = phase != TouchPhase::Stationary && phase != TouchPhase::Cancelled;
+    // Only these move the finger; the rest keep it where it is.
+    const bool placed = phase == TouchPhase::Began || phase == TouchPhase::Moved;
     const auto x = number(command, "x", placed);
     const auto y = number(command, "y", placed);
     if (x.has_value() != y.has_value()) throw CommandError{"\"x\" and \"y\" come together"};
@@ -273,12 +274,15 @@ Json Control::touch(const Json& command) {
     }
     if (!std::isfinite(point.x) || !std::isfinite(point.y)) throw CommandError{"\"x\" and \"y\" are out of range"};
     const int finger = static_cast<int>(id);
-    const bool down = fingersDown_.contains(finger);
+    const auto held = fingersDown_.find(finger);
+    const bool down = held != fingersDown_.end();
     if (phase == TouchPhase::Began && down)
         throw CommandError{"finger " + std::to_string(id) + " is already down: end or cancel it first"};
     if (phase != TouchPhase::Began && !down)
         throw CommandError{"finger " + std::to_string(id) + " is not down: a touch starts with \"began\""};
-    if (phase == TouchPhase::Began) fingersDown_.insert(finger);
+    // An ended finger without a point lifts where it last was.
+    if (phase == TouchPhase::Ended && !x) point = held->second;
+    if (placed) fingersDown_[finger] = point;
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) fingersDown_.erase(finger);
     switch (phase) {
         case TouchPhase::Began: engine.input().fingerDown(finger, point); break;
@@ -289,7 +293,7 @@ Json Control::touch(const Json& command) {
         case TouchPhase::Cancelled: engine.input().fingerCancel(finger); break;
     }
     Json reply = {{"forFrame", engine.time().frameCount + 1}};
-    if (x) reply["screen"] = {point.x, point.y};
+    if (placed || phase == TouchPhase::Ended) reply["screen"] = {point.x, point.y};
     return reply;
 }
 

@@ -8,8 +8,9 @@
 //                                          replies frame and time
 //   {"cmd":"touch","id":I,"phase":P,"x":X,"y":Y[,"space":"screen"|"world"]}
 //                                          set a finger for the next frame; P is began, moved,
-//                                          stationary, ended or cancelled (the last two need no
-//                                          x, y); a finger that began and gets no other touch
+//                                          stationary, ended or cancelled (stationary and
+//                                          cancelled need no x, y; ended without them lifts the
+//                                          finger where it last was); a finger that began and gets no other touch
 //                                          rests (stationary) by itself; screen pixels count from
 //                                          the top left; replies forFrame and the screen point
 //   {"cmd":"state"}                        frame, time, hash (of the game's state, as replays
@@ -50,7 +51,7 @@
 // line, and an error quotes at most a few dozen characters of it.
 #include <cstdint>
 #include <iosfwd>
-#include <set>
+#include <map>
 #include <string>
 
 #include "app/Options.h"
@@ -92,7 +93,7 @@ private:
     Session& session_;
     float dt_;
     bool quit_ = false;
-    std::set<int> fingersDown_;  // as the tool's touches left them
+    std::map<int, Vec2> fingersDown_;  // where the tool's touches left them
 };
 
 // Reads commands from `in` and answers on `out` until "quit" or the end of the input.

@@ -281,6 +281,16 @@ TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
     EXPECT_EQ(send({{"cmd", "step"}, {"frames", 2}})["frame"], before["frame"].get<int>() + 2);
 }
 
+TEST_F(ControlTest, AFingerEndedWithoutAPointLiftsWhereItLastWas) {
+    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}})["ok"]);
+    ASSERT_TRUE(send({{"cmd", "touch"}, {"id", 3}, {"phase", "began"}, {"x", 100}, {"y", 200}})["ok"]);
+    ASSERT_TRUE(send({{"cmd", "touch"}, {"id", 3}, {"phase", "moved"}, {"x", 300}, {"y", 400}})["ok"]);
+    ASSERT_TRUE(send({{"cmd", "touch"}, {"id", 3}, {"phase", "stationary"}})["ok"]);
+    const Json lifted = send({{"cmd", "touch"}, {"id", 3}, {"phase", "ended"}});
+    ASSERT_TRUE(lifted["ok"]) << lifted.dump();
+    EXPECT_EQ(lifted["screen"], Json::array({300, 400}));
+}
+
 TEST_F(ControlTest, AFingerBeginsOnceAndEndsOnce) {
     ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}})["ok"]);
     auto touch = [](const char* phase) {
