@@ -48,9 +48,8 @@ void quietAlsa() {
     // Kept loaded: SDL's own handle to the library shares the handler.
 }
 
-// Mesa's software rasterisers come through SDL's OpenGL renderers flagged as accelerated.
-bool softwareOpenGl(const char* rendererName) {
-    if (std::strncmp(rendererName, "opengl", 6) != 0) return false;
+// Mesa's software rasterisers, which SDL's OpenGL renderers flag as accelerated; asks the current context.
+bool softwareOpenGlDriver() {
     constexpr unsigned kGlRenderer = 0x1F01;
     using GetString = const unsigned char* (*)(unsigned);
     const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
@@ -59,6 +58,22 @@ bool softwareOpenGl(const char* rendererName) {
     for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
         if (std::strstr(name, software)) return true;
     return false;
+}
+
+bool softwareOpenGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && std::strncmp(info.name, "opengl", 6) == 0 && softwareOpenGlDriver();
+}
+
+// Only OpenGL itself can tell whether a graphics card is behind it. A context thrown away after the
+// question costs a few milliseconds; a whole renderer, built and dropped, costs tens.
+bool softwareOpenGl(SDL_Window* window) {
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) return false;
+    const SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) return false;
+    const bool software = softwareOpenGlDriver();
+    SDL_GL_DeleteContext(context);
+    return software;
 }
 
 bool drawsOnGpu(SDL_Renderer* renderer, WindowOptions::Drawing drawing) {
@@ -70,7 +85,7 @@ bool drawsOnGpu(SDL_Renderer* renderer, WindowOptions::Drawing drawing) {
         return false;
     }
     if (drawing == WindowOptions::Drawing::Gpu) return true;
-    return (info.flags & SDL_RENDERER_ACCELERATED) && !softwareOpenGl(info.name);
+    return (info.flags & SDL_RENDERER_ACCELERATED) && !softwareOpenGl(renderer);
 }
 
 // Shared with the engine's vibrate hook, which may outlive the host.
@@ -424,9 +439,6 @@ constexpr const char* kNoDisplay =
 
 std::unique_ptr<Host> makeSdlHost(const WindowOptions& options, std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    // Otherwise SDL opens an OpenGL context only to learn whether to show the software renderer's
-    // pixels through it.
-    if (options.softwareRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || SDL_GetNumVideoDisplays() < 1 || onlyInvisibleVideo()) {
         error = kNoDisplay;
         SDL_Quit();
@@ -439,18 +451,27 @@ std::unique_ptr<Host> makeSdlHost(const WindowOptions& options, std::string& err
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          std::max(1, options.width), std::max(1, options.height), flags);
+    // Made for OpenGL from the start: SDL would otherwise make the window again for its renderer.
+    const auto openWindow = [&](Uint32 more) {
+        return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(1, options.width), std::max(1, options.height), flags | more);
+    };
+    SDL_Window* window = options.softwareRenderer ? nullptr : openWindow(SDL_WINDOW_OPENGL);
+    if (!window) window = openWindow(0);
     if (!window) {
         error = std::string("could not open the window: ") + SDL_GetError();
         TTF_Quit();
         SDL_Quit();
         return nullptr;
     }
+    // Where there is no graphics card the CPU composes the world, and SDL's software renderer shows
+    // that picture for less than a software OpenGL does.
+    const bool software = options.softwareRenderer || (options.drawing != WindowOptions::Drawing::Gpu && softwareOpenGl(window));
+    // Otherwise SDL opens an OpenGL context again only to show the software renderer's pixels through it.
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Renderer* renderer =
-        options.softwareRenderer
-            ? nullptr
-            : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        software ? nullptr
+                 : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer) {
         error = std::string("could not create a renderer: ") + SDL_GetError();
