@@ -25,9 +25,10 @@ std::unique_ptr<platform::Host> offScreenWindow(benchmark::State& state) {
     window.sound = false;
     // Off: the cost of every pixel; on: what the window settles at when that is too much.
     window.adaptiveResolution = state.range(2) != 0;
-    // Composed on the CPU, the world is shown as the player would see it: through the graphics card
-    // where there is a real one, else (as here) through SDL's software renderer.
-    window.drawing = state.range(3) != 0 ? platform::WindowOptions::Drawing::Gpu : platform::WindowOptions::Drawing::Cpu;
+    // software:1 is the window as a player without a graphics card gets it: OpenGL asked what is
+    // behind it, then the world composed for SDL's software renderer.
+    using Drawing = platform::WindowOptions::Drawing;
+    window.drawing = state.range(3) != 0 ? Drawing::Gpu : state.range(4) != 0 ? Drawing::Auto : Drawing::Cpu;
     std::string error;
     std::unique_ptr<platform::Host> host = platform::makeSdlHost(window, error);
     if (!host) state.SkipWithError(("no window off screen: " + error).c_str());
@@ -92,9 +93,10 @@ void BM_RenderFrame(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count(), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RenderFrame)
-    ->ArgNames({"spiders", "height", "adaptive", "gpu"})
-    ->Args({10, 960, 0, 0})->Args({100, 960, 0, 0})->Args({100, 1920, 0, 0})->Args({100, 960, 1, 0})->Args({100, 1920, 1, 0})
-    ->Args({10, 960, 0, 1})->Args({100, 960, 0, 1})->Args({100, 1920, 0, 1})
+    ->ArgNames({"spiders", "height", "adaptive", "gpu", "software"})
+    ->Args({10, 960, 0, 0, 0})->Args({100, 960, 0, 0, 0})->Args({100, 1920, 0, 0, 0})->Args({100, 960, 1, 0, 0})->Args({100, 1920, 1, 0, 0})
+    ->Args({10, 960, 0, 1, 0})->Args({100, 960, 0, 1, 0})->Args({100, 1920, 0, 1, 0})
+    ->Args({100, 960, 0, 0, 1})->Args({100, 1920, 0, 0, 1})->Args({100, 1920, 1, 0, 1})
     ->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Drawing the frames of a beam fired into N spiders: the dimmed field, hundreds of shining sparks,
@@ -130,8 +132,8 @@ void BM_RenderBeamFrame(benchmark::State& state) {
     cpu.report(state);
 }
 BENCHMARK(BM_RenderBeamFrame)
-    ->ArgNames({"spiders", "height", "adaptive", "gpu"})
-    ->Args({100, 960, 0, 0})->Args({100, 960, 1, 0})->Args({100, 960, 0, 1})
+    ->ArgNames({"spiders", "height", "adaptive", "gpu", "software"})
+    ->Args({100, 960, 0, 0, 0})->Args({100, 960, 1, 0, 0})->Args({100, 960, 0, 1, 0})
     ->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

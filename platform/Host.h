@@ -53,11 +53,10 @@ struct WindowOptions {
     // Composes the world on fewer pixels while the machine cannot keep up with the display at full
     // resolution; off, every frame is drawn at full resolution whatever it costs.
     bool adaptiveResolution = true;
-    // Who draws the world: the graphics card, or the CPU, which composes it into one picture. That
-    // picture goes to a real graphics card to be shown (with its vsync); where OpenGL is only a
-    // software one (Mesa's llvmpipe, say), SDL's software renderer shows it for less. Auto: the
-    // graphics card where there is a real one, else the CPU. Gpu: OpenGL's renderer even where it
-    // is a software one.
+    // Who draws the world: the graphics card, or the CPU, which composes it into one picture and
+    // hands that to the fastest renderer there is (OpenGL, with its vsync). Auto: the graphics card
+    // where there is a real one; where OpenGL is only a software one (Mesa's llvmpipe, say), the
+    // CPU, whose picture SDL's software renderer then shows for less than that OpenGL would.
     enum class Drawing { Auto, Cpu, Gpu };
     Drawing drawing = Drawing::Auto;
     // Drawn by SDL's own software renderer rather than the fastest one there is: a single picture

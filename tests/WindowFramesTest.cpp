@@ -29,6 +29,8 @@ std::unique_ptr<platform::Host> offScreenWindow(bool softwareRenderer) {
     window.height = 256;
     window.sound = false;
     window.adaptiveResolution = false;
+    // Where OpenGL is a software one, only cpu keeps it.
+    window.drawing = platform::WindowOptions::Drawing::Cpu;
     window.softwareRenderer = softwareRenderer;
     std::string error;
     auto host = platform::makeSdlHost(window, error);

@@ -466,7 +466,7 @@ std::unique_ptr<Host> makeSdlHost(const WindowOptions& options, std::string& err
     }
     // Where there is no graphics card the CPU composes the world, and SDL's software renderer shows
     // that picture for less than a software OpenGL does.
-    const bool software = options.softwareRenderer || (options.drawing != WindowOptions::Drawing::Gpu && softwareOpenGl(window));
+    const bool software = options.softwareRenderer || (options.drawing == WindowOptions::Drawing::Auto && softwareOpenGl(window));
     // Otherwise SDL opens an OpenGL context again only to show the software renderer's pixels through it.
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Renderer* renderer =
