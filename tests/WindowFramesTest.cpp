@@ -29,7 +29,7 @@ std::unique_ptr<platform::Host> offScreenWindow(bool softwareRenderer) {
     window.height = 256;
     window.sound = false;
     window.adaptiveResolution = false;
-    // Where OpenGL is a software one, only cpu keeps it.
+    // The fastest renderer even on a software OpenGL, which auto would trade for SDL's own.
     window.drawing = platform::WindowOptions::Drawing::Cpu;
     window.softwareRenderer = softwareRenderer;
     std::string error;
