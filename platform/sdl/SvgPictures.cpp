@@ -192,9 +192,10 @@ SDL_Surface* SvgPictures::rasteriseQuietly(const Picture& picture, int bucket, b
                                 static_cast<std::size_t>(w) * 4);
             if (rows) SDL_FreeSurface(rows);
         });
+        // A band's size can round a pixel away from its share of the whole: then the whole at once.
         if (failed) {
             SDL_FreeSurface(surface);
-            surface = nullptr;
+            surface = rasteriseRows(picture.svg, w, h, 0, h);
         }
     }
     return surface;
