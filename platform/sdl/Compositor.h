@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/draw/Frame.h"
+#include "platform/draw/Shading.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -388,6 +391,37 @@ inline void applyLight(Canvas& canvas, const LightMap& light, int rowBegin, int 
             }
         }
     }
+}
+
+// A world sprite of the frame's list, as `remains` (with its glowing `rim` while it dissolves), planned
+// onto a w x h canvas: emissive sprites and rims go with the glow, drawn once the world is lit.
+inline void planWorldSprite(const draw::WorldSprite& s, const Pixmap* remains, const Pixmap* rim, int w, int h,
+                            std::vector<SpritePlan>& plans, std::vector<SpritePlan>& glowPlans) {
+    SpriteDraw d;
+    d.pixmap = remains;
+    d.centreX = s.centreX;
+    d.centreY = s.centreY;
+    d.width = s.width;
+    d.height = s.height;
+    d.angle = s.angle;
+    d.flipX = s.flipX;
+    d.flipY = s.flipY;
+    d.tint = {s.tint.r, s.tint.g, s.tint.b, s.tint.a};
+    d.additive = s.additive;
+    (s.emissive ? glowPlans : plans).push_back(planSprite(d, w, h));
+    if (rim) {
+        d.pixmap = rim;
+        d.tint = {255, 255, 255, s.tint.a};
+        d.additive = true;
+        glowPlans.push_back(planSprite(d, w, h));
+    }
+}
+
+// The frame's light as the compositor applies it; unused where the world is not lit.
+inline LightMap lightMapOf(const draw::WorldLight& light) {
+    if (!light.on) return makeLightMap(light.ambient, {0, 0, 0}, 0, 0, 0, [](float) { return 0.0f; });
+    return makeLightMap(light.ambient, light.add, light.centreX, light.centreY, light.outerRadius,
+                        [&](float distance) { return draw::lightFalloff(distance, light.innerRadius, light.outerRadius); });
 }
 
 }  // namespace platform::sdl

@@ -109,35 +109,11 @@ bool SceneRenderer::composeWorld(const draw::Frame& frame, Vec2 shake) {
         if (!picture) continue;
         const SvgPictures::Dissolved look = svg_.dissolved(*picture, s.scale(), s.dissolveStep);
         if (!look.remains) continue;
-        SpriteDraw d;
-        d.pixmap = look.remains;
-        d.centreX = s.centreX;
-        d.centreY = s.centreY;
-        d.width = s.width;
-        d.height = s.height;
-        d.angle = s.angle;
-        d.flipX = s.flipX;
-        d.flipY = s.flipY;
-        d.tint = {s.tint.r, s.tint.g, s.tint.b, s.tint.a};
-        d.additive = s.additive;
-        (s.emissive ? glowPlans_ : plans_).push_back(planSprite(d, w, h));
-        if (look.rim) {
-            d.pixmap = look.rim;
-            d.tint = {255, 255, 255, s.tint.a};
-            d.additive = true;
-            glowPlans_.push_back(planSprite(d, w, h));
-        }
+        planWorldSprite(s, look.remains, look.rim, w, h, plans_, glowPlans_);
     }
 
-    const draw::WorldLight& light = frame.light;
-    const bool lit = light.lit;
-    LightMap lightMap;
-    if (light.on) {
-        lightMap = makeLightMap(light.ambient, light.add, light.centreX, light.centreY, light.outerRadius,
-                                [&](float distance) { return draw::lightFalloff(distance, light.innerRadius, light.outerRadius); });
-    } else if (lit) {
-        lightMap = makeLightMap(light.ambient, {0, 0, 0}, 0, 0, 0, [](float) { return 0.0f; });
-    }
+    const bool lit = frame.light.lit;
+    const LightMap lightMap = lightMapOf(frame.light);
 
     const draw::Rgba8 bg = frame.background;
     const std::uint32_t background = Uint32{bg.r} << 16 | Uint32{bg.g} << 8 | Uint32{bg.b};

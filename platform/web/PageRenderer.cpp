@@ -81,35 +81,11 @@ bool PageRenderer::composeWorld(const draw::Frame& frame) {
     for (const draw::WorldSprite& s : frame.world) {
         const PagePictures::Look look = pictures_.look(*frame.sprites, *s.sprite, s.pictureSize, s.scale(), s.dissolveStep);
         if (!look.remains) continue;
-        SpriteDraw d;
-        d.pixmap = look.remains;
-        d.centreX = s.centreX;
-        d.centreY = s.centreY;
-        d.width = s.width;
-        d.height = s.height;
-        d.angle = s.angle;
-        d.flipX = s.flipX;
-        d.flipY = s.flipY;
-        d.tint = {s.tint.r, s.tint.g, s.tint.b, s.tint.a};
-        d.additive = s.additive;
-        (s.emissive ? glowPlans_ : plans_).push_back(planSprite(d, w, h));
-        if (look.rim) {
-            d.pixmap = look.rim;
-            d.tint = {255, 255, 255, s.tint.a};
-            d.additive = true;
-            glowPlans_.push_back(planSprite(d, w, h));
-        }
+        sdl::planWorldSprite(s, look.remains, look.rim, w, h, plans_, glowPlans_);
     }
 
     const draw::WorldLight& light = frame.light;
-    LightMap lightMap;
-    if (light.on) {
-        lightMap = sdl::makeLightMap(light.ambient, light.add, light.centreX, light.centreY, light.outerRadius, [&](float distance) {
-            return draw::lightFalloff(distance, light.innerRadius, light.outerRadius);
-        });
-    } else if (light.lit) {
-        lightMap = sdl::makeLightMap(light.ambient, {0, 0, 0}, 0, 0, 0, [](float) { return 0.0f; });
-    }
+    const LightMap lightMap = sdl::lightMapOf(light);
 
     const draw::Rgba8 bg = frame.background;
     const std::uint32_t background = std::uint32_t{bg.r} << 16 | std::uint32_t{bg.g} << 8 | std::uint32_t{bg.b};
