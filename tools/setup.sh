@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game needs to build and run, skipping those already there.
+# Installs the Debian packages the game needs to build and run, and any named as arguments,
+# skipping those already there.
+# Usage: tools/setup.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,7 @@ packages=(
   libbox2d-dev nlohmann-json3-dev libdeflate-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core
+  "$@"
 )
 
 missing=()
