@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "frontend/PauseMenu.h"
 #include "game/Starter.h"
 #include "presentation/AmbientLight.h"
 #include "scenes/Ui.h"
@@ -57,14 +58,23 @@ void Starter::prepareBeam() {
     engine().time().timeScale = 1;
 }
 
+// A finger that came down on a button or a panel rests on the interface, not on the field: the
+// hold's clock never saw it begin.
 bool Starter::firstTouchResting() const {
-    return input().touchCount() > 0 && input().touch(0).phase == TouchPhase::Stationary;
+    if (input().touchCount() == 0) return false;
+    const Touch& first = input().touch(0);
+    return first.phase == TouchPhase::Stationary && !first.onInterface;
 }
+
+// Only a game in play charges: the frame that ends the game or shows the revive offer runs on to
+// here, and a charge started then would fire over the end screen or under the offer.
+bool Starter::beamCanCharge() const { return !isGameOver && !PauseMenu::GameIsPaused; }
 
 void Starter::chargeBeam() {
     if (beamCharge() < static_cast<float>(GrantTotalPoint) || (dragPiece && dragPiece->activeSelf())) return;
     showBeamHint();
-    if (startbeam || !firstTouchResting() || time().time - HoldStartTime <= kRestBeforeCharge) return;
+    if (startbeam || !beamCanCharge() || !firstTouchResting() || time().time - HoldStartTime <= kRestBeforeCharge)
+        return;
     startbeam = true;
     runningCharge = startRoutine(reduceIntensity());
     if (Camera* camera = scene().mainCamera()) {
@@ -90,7 +100,7 @@ Routine Starter::reduceIntensity() {
     playClip(prebeam);
     while (adjustLight::myLight && static_cast<double>(adjustLight::myLight->intensity) >= kFireBelow) {
         co_await Wait{kDimWait};
-        if (adjustLight::myLight && firstTouchResting()) adjustLight::myLight->intensity -= kDimStep;
+        if (adjustLight::myLight && firstTouchResting() && beamCanCharge()) adjustLight::myLight->intensity -= kDimStep;
     }
     fireBeam();
 }

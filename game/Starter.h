@@ -194,6 +194,7 @@ private:
     // Beam.cpp
     void prepareBeam();
     bool firstTouchResting() const;
+    bool beamCanCharge() const;
     void fireBeam();
     void endBeam();
     Routine reduceIntensity();

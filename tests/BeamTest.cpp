@@ -142,6 +142,66 @@ TEST_F(BeamTest, AFingerLiftedWhileTheGameWasHeldEndsTheCharge) {
     EXPECT_GT(restUntilFired(), 0);
 }
 
+// A finger rests on the field through the frame the game is decided: lost, or held by the revive
+// offer. The defeat's frame once started a new charge that fired over the end screen.
+TEST_F(BeamTest, NoChargeStartsOrRunsOnceTheGameIsLostOrHeldByTheOffer) {
+    for (const bool revive : {false, true}) {
+        SCOPED_TRACE(revive ? "the revive offer" : "a defeat");
+        if (revive) {
+            t.engine.loadScene("game");
+            t.frames(1);
+            untilSpawnTick();
+            clearField();
+            Starter::score = 260;  // earns one revive
+            t.frames(1);
+            ASSERT_EQ(starter().revives(), 1);
+        }
+        holdScore();
+        fullCharge();
+        // The tick comes in the middle of the dimming.
+        untilSpawnTick();
+        t.seconds(1.2f);
+        fingerDown();
+        t.frames(19 + 10);
+        ASSERT_LT(intensity(), 1) << "the charge runs";
+        fillField(105);
+        untilSpawnTick();
+        ASSERT_FALSE(starter().beamFiring());
+        ASSERT_TRUE(revive ? starter().ReviveBlock->activeSelf() : starter().gameOver());
+        oneShots();
+        // The finger stays down well past a whole charge.
+        for (int n = 0; n < 180; ++n) {
+            t.frames(1);
+            ASSERT_FALSE(starter().beamFiring()) << "frame " << n;
+            ASSERT_EQ(t.engine.time().timeScale, 1) << "frame " << n;
+        }
+        const auto sounds = oneShots();
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "prebeam"), 0);
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "destroyWave"), 0);
+        if (!revive) {
+            EXPECT_EQ(intensity(), 1) << "the end screen is lit";
+        }
+        fingerUp();
+    }
+}
+
+// The pause button's finger belongs to the interface: it never rests on the field.
+TEST_F(BeamTest, AFingerThatCameDownOnTheInterfaceNeverChargesTheBeam) {
+    fullCharge();
+    fingerDown(1);  // an earlier touch on the field set the hold's clock long ago
+    fingerUp(1);
+    t.seconds(1);
+    const Vec2 onPause = buttonPoint("pause");
+    t.engine.input().fingerDown(0, onPause);
+    t.seconds(1.5f);
+    EXPECT_EQ(intensity(), 1);
+    EXPECT_FALSE(starter().beamFiring());
+    t.engine.input().fingerUp(0, onPause);
+    t.frames(1);
+    EXPECT_TRUE(PauseMenu::GameIsPaused) << "the lift pressed the pause button";
+    EXPECT_FALSE(starter().beamFiring());
+}
+
 TEST_F(BeamTest, AFullHoldFiresASlowMotionSweepThatSparesOnlyVioletSpiders) {
     holdScore();
     fillField(45, 3);  // more than 40: no inner burst, so only the sweep and sparks act

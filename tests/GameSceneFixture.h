@@ -12,6 +12,7 @@
 #include "powerups/Freeze.h"
 #include "powerups/Injection.h"
 #include "app/Scenes.h"
+#include "platform/UiInput.h"
 #include "spiders/Spider.h"
 #include "tests/TestEngine.h"
 
@@ -96,6 +97,15 @@ struct GameSceneTest : ::testing::Test {
         ADD_FAILURE() << "no spawn tick within 10 s";
     }
 
+    // The screen point at the middle of the button pressed by `id`.
+    Vec2 buttonPoint(const std::string& id) {
+        for (Button* b : t.scene().list<Button>())
+            if (b->id == id)
+                return platform::UiInput::canvasToScreen(b->object().get<RectTransform>()->canvasRect().center(),
+                                                         t.engine.device().screenSize());
+        ADD_FAILURE() << "no button " << id;
+        return {};
+    }
     Vec2 screenPoint(Vec3 world) { return t.scene().mainCamera()->worldToScreen(world, t.engine.device().screenSize()); }
     // Puts a finger down for one frame; it is lifted with the next frame.
     void tap(Vec3 world, int finger = 0) {
