@@ -9,7 +9,7 @@ namespace swarm {
 std::vector<Button*> pressableButtons(Scene& scene) {
     std::vector<Button*> out;
     for (Button* b : scene.list<Button>()) {
-        if (!b->interactable || !b->enabled() || !b->onClick || !b->object().activeInHierarchy()) continue;
+        if (!b->acceptsPress()) continue;
         // A button under a panel drawn over it cannot be reached.
         const auto* rect = b->object().get<RectTransform>();
         if (rect && platform::UiInput::buttonAt(scene, rect->canvasRect().center()) != b) continue;

@@ -16,7 +16,8 @@
 //   {"cmd":"state"}                        frame, time, hash (of the game's state, as replays
 //                                          check it), timeScale, scene, sceneIndex (its place in
 //                                          the build order), sceneLoads (so far), buttons (the ids
-//                                          pressable now), splashAlpha (the splash picture's, else
+//                                          pressable now: the end screen's and the revive
+//                                          offer's only once they have been up 0.8 s), splashAlpha (the splash picture's, else
 //                                          null), playButton ({locked, loader} in the menu, else
 //                                          null), adverts {interstitial, rewarded (each "loaded",
 //                                          "loading", "retrying", "showing" or "none", or null

@@ -181,6 +181,11 @@ void Starter::UpdateHighScore() {
 namespace {
 
 const Color kVictoryTeal{0.35f, 0.9f, 1.0f, 1};
+// The end screen and the revive offer come up in the middle of play: a tap aimed at a spider a
+// moment before must not answer them.
+constexpr float kEndButtonsSettle = 0.8f;
+
+void settleBeforePress(GameObject& button) { button.get<Button>()->settleSeconds = kEndButtonsSettle; }
 
 void buildGameOverPanel(Scene& scene, Starter& starter, MainMenu& menu) {
     GameObject& panel = ui::fullScreenPanel(scene, "GameOverObj", ui::kDimmer);
@@ -190,12 +195,12 @@ void buildGameOverPanel(Scene& scene, Starter& starter, MainMenu& menu) {
     starter.endTextObj = &ui::text(scene, "endTextObj", &panel, {0, 300}, {1000, 100}, "", 50).object();
     starter.HighScoreMsgObjOne = &ui::text(scene, "HighScoreMsgObjOne", &panel, {0, 120}, {1000, 90}, "", 60).object();
     starter.HighScoreMsgObjTwo = &ui::text(scene, "HighScoreMsgObjTwo", &panel, {0, 30}, {1000, 90}, "", 60).object();
-    ui::iconButton(scene, "playAgain", &panel, ui::kCentre, {0, -260}, 240, "sprites/ui_replay.svg",
-                   [&menu] { menu.PlayAgainGame(); });
-    ui::iconButton(scene, "menu", &panel, ui::kCentre, {-300, -280}, 180, "sprites/ui_home.svg",
-                   [&menu] { menu.MainMenuGame(); });
-    ui::iconButton(scene, "scores", &panel, ui::kCentre, {300, -280}, 180, "sprites/ui_trophy.svg",
-                   [&menu] { menu.GoTo(kHighScoreScene); });
+    settleBeforePress(ui::iconButton(scene, "playAgain", &panel, ui::kCentre, {0, -260}, 240, "sprites/ui_replay.svg",
+                                     [&menu] { menu.PlayAgainGame(); }));
+    settleBeforePress(ui::iconButton(scene, "menu", &panel, ui::kCentre, {-300, -280}, 180, "sprites/ui_home.svg",
+                                     [&menu] { menu.MainMenuGame(); }));
+    settleBeforePress(ui::iconButton(scene, "scores", &panel, ui::kCentre, {300, -280}, 180, "sprites/ui_trophy.svg",
+                                     [&menu] { menu.GoTo(kHighScoreScene); }));
     panel.setActive(false);
 }
 
@@ -208,13 +213,13 @@ void buildReviveOffer(Scene& scene, Starter& starter) {
     ui::text(scene, "Offer", &card, {0, 30}, {820, 240}, "Watch a short video\nto clear the field\nand keep playing?", 56);
     // The rewarded advert earns the revive; with none loaded it comes at once.
     auto& advert = addRewardedAdvert(scene);
-    ui::textButton(scene, "revive", &card, {-200, -240}, {360, 140}, {0.25f, 0.7f, 0.35f, 1}, "Revive",
-                   [&advert] { advert.UserChoseToWatchAd(); });
+    settleBeforePress(ui::textButton(scene, "revive", &card, {-200, -240}, {360, 140}, {0.25f, 0.7f, 0.35f, 1},
+                                     "Revive", [&advert] { advert.UserChoseToWatchAd(); }));
     const Ref<Starter> owner(&starter);
-    ui::textButton(scene, "declineRevive", &card, {200, -240}, {360, 140}, {0.45f, 0.45f, 0.5f, 1}, "No thanks",
-               [owner] {
-                   if (Starter* s = owner.get()) s->closeRewardedBlock();
-               });
+    settleBeforePress(ui::textButton(scene, "declineRevive", &card, {200, -240}, {360, 140}, {0.45f, 0.45f, 0.5f, 1},
+                                     "No thanks", [owner] {
+                                         if (Starter* s = owner.get()) s->closeRewardedBlock();
+                                     }));
     block.setActive(false);
 }
 

@@ -33,7 +33,7 @@ Button* topButtonAt(Scene& scene, Vec2 canvasPoint, bool interactableOnly) {
     const std::uint64_t block = topBlockAt(scene, canvasPoint);
     Button* top = nullptr;
     for (Button* b : scene.list<Button>()) {
-        if ((interactableOnly && !b->interactable) || !shown(*b) || b->object().serial() < block) continue;
+        if ((interactableOnly && !b->acceptsPress()) || !shown(*b) || b->object().serial() < block) continue;
         if (under(*b, canvasPoint) && (!top || b->object().serial() > top->object().serial())) top = b;
     }
     return top;
@@ -59,7 +59,20 @@ bool UiInput::takesTouch(Scene& scene, Vec2 canvasPoint) {
     return topBlockAt(scene, canvasPoint) != 0 || topButtonAt(scene, canvasPoint, false) != nullptr;
 }
 
-void UiInput::handle(Scene& scene, Input& input, Vec2 screenSize) {
+void UiInput::settle(Scene& scene, double now) {
+    for (Button* b : scene.list<Button>()) {
+        if (!shown(*b)) {
+            b->shownSince_ = -1;
+            b->settled_ = false;
+            continue;
+        }
+        if (b->shownSince_ < 0) b->shownSince_ = now;
+        b->settled_ = now - b->shownSince_ >= b->settleSeconds;
+    }
+}
+
+void UiInput::handle(Scene& scene, Input& input, Vec2 screenSize, double now) {
+    settle(scene, now);
     for (const Touch& t : input.touches()) {
         const Vec2 p = screenToCanvas(t.position, screenSize);
         if (t.phase == TouchPhase::Began) {

@@ -12,13 +12,17 @@ class Button;
 // blocks touches) is the interface's for its whole length: the field never sees it.
 class UiInput {
 public:
-    static void handle(Scene& scene, Input& input, Vec2 screenSize);
+    // Once a frame, `now` in unscaled seconds: buttons settle by it.
+    static void handle(Scene& scene, Input& input, Vec2 screenSize, double now);
     // The topmost interactable button under a canvas point that no blocking panel covers.
     static Button* buttonAt(Scene& scene, Vec2 canvasPoint);
     // Whether a touch beginning at this canvas point would be the interface's.
     static bool takesTouch(Scene& scene, Vec2 canvasPoint);
     static Vec2 screenToCanvas(Vec2 screen, Vec2 screenSize);
     static Vec2 canvasToScreen(Vec2 canvas, Vec2 screenSize);
+
+private:
+    static void settle(Scene& scene, double now);
 };
 
 }  // namespace platform

@@ -48,8 +48,12 @@ void Fadeable::advanceFade(float dt) {
     alpha_ = from_ + (target_ - from_) * t;
 }
 
+bool Button::acceptsPress() const {
+    return interactable && (settleSeconds <= 0 || settled_) && enabled() && object().activeInHierarchy() && onClick;
+}
+
 bool Button::click() {
-    if (!interactable || !enabled() || !object().activeInHierarchy() || !onClick) return false;
+    if (!acceptsPress()) return false;
     onClick();
     return true;
 }

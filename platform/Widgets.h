@@ -93,7 +93,14 @@ public:
     Color normal = Color::white();
     Color pressedTint{0.75f, 0.75f, 0.75f, 1};
     Color disabledTint{0.5f, 0.5f, 0.5f, 0.6f};
+    // Real seconds it must have been on screen before it takes a tap: a button that comes up under
+    // a finger busy with the game is not pressed by a tap meant for the game.
+    float settleSeconds = 0;
     bool pressed() const { return pressedBy_ >= 0; }
+    // On screen but not settled yet: drawn as not pressable.
+    bool settling() const { return settleSeconds > 0 && !settled_; }
+    // Interactable, on screen and settled: a tap or a tool may press it now.
+    bool acceptsPress() const;
 
     // Presses the button as a tap on it would; false when it cannot be pressed now.
     bool click();
@@ -101,6 +108,8 @@ public:
 private:
     friend class UiInput;
     int pressedBy_ = -1;
+    double shownSince_ = -1;  // unscaled time of the first frame it was seen on screen; -1: hidden
+    bool settled_ = false;
 };
 
 }  // namespace platform

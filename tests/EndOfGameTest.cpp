@@ -13,6 +13,7 @@
 #include "game/EndOfGame.h"
 #include "game/Starter.h"
 #include "app/Scenes.h"
+#include "platform/UiInput.h"
 #include "tests/Executable.h"
 #include "tests/TestEngine.h"
 
@@ -73,11 +74,27 @@ struct EndOfGame : ::testing::Test {
     }
     std::string text(const char* name) { return object(name).get<Label>()->text; }
     bool shown(const char* name) { return object(name).activeSelf(); }
-    bool press(const char* id) {
+    Button* button(const char* id) {
         for (Button* b : t.scene().list<Button>())
-            if (b->id == id) return b->click();
+            if (b->id == id) return b;
         ADD_FAILURE() << "no button " << id;
-        return false;
+        return nullptr;
+    }
+    // As a player would, once the button answers: the end screen's and the offer's settle first.
+    bool press(const char* id) {
+        Button* b = button(id);
+        for (int frame = 0; b && frame < 90 && !b->acceptsPress(); ++frame) t.frames(1);
+        return b && b->click();
+    }
+    // A finger down and up on the button, `framesLater` frames from now.
+    void tapButton(const char* id, int framesLater) {
+        t.frames(framesLater);
+        const RectTransform& rect = *button(id)->object().get<RectTransform>();
+        const Vec2 at = platform::UiInput::canvasToScreen(rect.canvasRect().center(), t.engine.device().screenSize());
+        t.engine.input().fingerDown(0, at);
+        t.frames(1);
+        t.engine.input().fingerUp(0, at);
+        t.frames(1);
     }
     // What the device keeps: the saved file, not the values in memory.
     std::string storedTable() { return platform::Prefs(t.prefsDir).getString(kHighScoreKey, "absent"); }
@@ -161,6 +178,48 @@ TEST_F(EndOfGame, EachScoreThresholdGrantsOneReviveOnce) {
         EXPECT_EQ(starter->revives(), step.revives) << step.score;
         EXPECT_EQ(shown("revive"), step.revives > 0) << step.score;
         EXPECT_EQ(text("reviveText"), "x" + std::to_string(step.revives)) << step.score;
+    }
+}
+
+// Replay sits where the player was tapping spiders: a tap meant for the game once restarted it
+// before the end screen could be read.
+TEST_F(EndOfGame, TheEndScreenAndTheOfferTakeNoTapUntilTheyHaveBeenUpForAMoment) {
+    struct Case {
+        const char* panel;
+        const char* button;
+        bool revive;
+    };
+    for (const Case c : {Case{"GameOverObj", "playAgain", false}, Case{"ReviveBlock", "declineRevive", true}}) {
+        SCOPED_TRACE(c.button);
+        for (const int framesLater : {0, 5, 20}) {
+            SCOPED_TRACE(framesLater);
+            t.engine.loadScene("game");
+            startGame();
+            if (c.revive) {
+                Starter::score = 251;
+                t.frames(1);
+            } else {
+                takeNoRevives();
+            }
+            // A finger already down where the button will be when the panel comes up.
+            const RectTransform& rect = *button(c.button)->object().get<RectTransform>();
+            const Vec2 at = platform::UiInput::canvasToScreen(rect.canvasRect().center(), t.engine.device().screenSize());
+            t.engine.input().fingerDown(1, at);
+            crowd(100);
+            ASSERT_TRUE(playUntil([&] { return shown(c.panel); }, 3));
+            tapButton(c.button, framesLater);
+            EXPECT_TRUE(shown(c.panel)) << "the tap went to nothing";
+            t.seconds(1);
+            t.engine.input().fingerUp(1, at);
+            t.frames(1);
+            EXPECT_TRUE(shown(c.panel)) << "a finger that came down before the panel presses nothing";
+            tapButton(c.button, 0);
+            t.frames(1);  // a new game loads
+            EXPECT_FALSE(shown(c.panel)) << "once settled, a tap answers";
+            if (c.revive) {
+                EXPECT_EQ(starter->revives(), 0);
+            }
+        }
     }
 }
 

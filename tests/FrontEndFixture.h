@@ -69,6 +69,8 @@ struct FrontEndTest : ::testing::Test {
         for (int frame = 0; frame < 180 && !shown("ReviveBlock"); ++frame) t.frames(1);
         ASSERT_TRUE(shown("ReviveBlock"));
         ASSERT_TRUE(PauseMenu::GameIsPaused);
+        // Its buttons answer once it has been up for a moment.
+        t.seconds(1);
     }
 };
 

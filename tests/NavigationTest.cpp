@@ -134,7 +134,10 @@ TEST_F(NavigationTest, EveryWayBetweenScenesLandsInASceneWhoseTimeRuns) {
         for (const Left left : {Left::Running, Left::Paused, Left::Beaming}) {
             SCOPED_TRACE(std::string(way.from) + " -> " + way.to + " left " + std::to_string(static_cast<int>(left)));
             load(way.from);
-            if (way.endScreen) t.scene().find("GameOverObj")->setActive(true);
+            if (way.endScreen) {
+                t.scene().find("GameOverObj")->setActive(true);
+                t.seconds(1);  // until its buttons answer
+            }
             if (left == Left::Paused) {
                 PauseMenu::GameIsPaused = true;
                 t.engine.time().timeScale = 0;

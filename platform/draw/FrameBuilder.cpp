@@ -198,7 +198,7 @@ void FrameBuilder::collectUi(Engine& engine) {
             const auto* image = static_cast<const Image*>(widget.component);
             Color color = image->color;
             if (const Button* button = o.get<Button>())
-                color = color * (!button->interactable ? button->disabledTint
+                color = color * (!button->interactable || button->settling() ? button->disabledTint
                                  : button->pressed()   ? button->pressedTint
                                                        : button->normal);
             color.a *= image->renderAlpha();
