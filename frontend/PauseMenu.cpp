@@ -30,7 +30,8 @@ void PauseMenu::pressPauseButton() {
 }
 
 void PauseMenu::askToLeave() {
-    if (!exit) return;
+    // Asked again while it shows, it would forget the game it interrupted.
+    if (!exit || exit->activeSelf()) return;
     resumeOnStay_ = !GameIsPaused;
     exit->setActive(true);
     // Held at once, so nothing more happens in the game while the question shows.
@@ -44,7 +45,8 @@ void PauseMenu::stay() {
 }
 
 void PauseOverlay::onFrame() {
-    const bool asking = question && question->activeSelf();
+    const PauseMenu* menu = pause.get();
+    const bool asking = menu && menu->exit && menu->exit->activeSelf();
     const bool shown = PauseMenu::GameIsPaused && time().timeScale == 0 && !asking;
     if (panel && panel->activeSelf() != shown) panel->setActive(shown);
 }

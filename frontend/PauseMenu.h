@@ -46,9 +46,9 @@ SWARM_SHARED_LASTING(PauseMenu, GameIsPaused);
 class PauseOverlay : public BehaviourOf<PauseOverlay> {
 public:
     ObjectRef panel;
-    ObjectRef question;
+    Ref<PauseMenu> pause;  // its exit panel is the question
     template <class Self, class Visit>
-    static void publicFields(Self& s, Visit&& v) { v("panel", s.panel); v("question", s.question); }
+    static void publicFields(Self& s, Visit&& v) { v("panel", s.panel); v("pause", s.pause); }
     void onFrame() override;
 };
 

@@ -8,7 +8,7 @@ namespace swarm {
 
 namespace {
 
-GameObject& buildLeaveQuestion(Scene& scene, PauseMenu& menu) {
+GameObject& buildLeaveQuestionPanel(Scene& scene, PauseMenu& menu) {
     GameObject& exit = ui::fullScreenPanel(scene, "LeavePanel", ui::kDimmer);
     GameObject& card = ui::widget(scene, "LeaveCard", &exit, ui::kCentre, {0, 0}, {860, 520});
     card.add<Image>().color = ui::kCard;
@@ -42,13 +42,13 @@ PauseMenu& buildPausePanel(Scene& scene) {
     ui::textButton(scene, "leave", &card, {0, below - 220}, {560, 120}, ui::kButton, "Leave game",
                    [&menu] { menu.askToLeave(); });
     panel.setActive(false);
-    // Made last, so the question is drawn over the pause panel.
-    menu.exit = &buildLeaveQuestion(scene, menu);
     auto& overlay = scene.create("PauseOverlay").add<PauseOverlay>();
     overlay.panel = &panel;
-    overlay.question = menu.exit;
+    overlay.pause = &menu;
     return menu;
 }
+
+void buildLeaveQuestion(Scene& scene, PauseMenu& menu) { menu.exit = &buildLeaveQuestionPanel(scene, menu); }
 
 void askToLeave(Scene& scene) {
     GameObject* holder = scene.find("PauseMenu");

@@ -57,6 +57,7 @@ void buildGameScene(Scene& scene) {
     auto& follow = scene.create("PauseButtonShows").add<ShowWith>();
     follow.leader = starter.closeButton;
     follow.follower = pause.button.object();
+    buildLeaveQuestion(scene, pause);
 }
 
 }  // namespace swarm

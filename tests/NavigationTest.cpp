@@ -218,6 +218,44 @@ TEST_F(NavigationTest, TheCloseButtonAsksBeforeLeavingAndATapOnASpiderBeneathItO
     EXPECT_TRUE(shown("PausePanel"));
 }
 
+// The close button once stayed pressable over its own question, and a second press made Stay
+// leave the game paused with no panel.
+TEST_F(NavigationTest, WhileTheQuestionShowsOnlyItsAnswersAnswerAndStayRestoresTheGameAsItWas) {
+    for (const bool pausedFirst : {false, true}) {
+        SCOPED_TRACE(pausedFirst ? "from the pause panel" : "from the running game");
+        load("game");
+        if (pausedFirst) {
+            ASSERT_TRUE(press("pause"));
+        }
+        t.frames(1);
+        const auto tapOn = [&](const char* object) {
+            const Rect rect = t.scene().find(object)->get<RectTransform>()->canvasRect();
+            const Vec2 at = platform::UiInput::canvasToScreen(rect.center(), t.engine.device().screenSize());
+            t.engine.input().fingerDown(1, at);
+            t.frames(1);
+            t.engine.input().fingerUp(1, at);
+            t.frames(1);
+        };
+        ASSERT_TRUE(press(pausedFirst ? "leave" : "close"));
+        t.frames(1);
+        ASSERT_TRUE(shown("LeavePanel"));
+        std::vector<std::string> pressable;
+        for (Button* b : pressableButtons(t.scene())) pressable.push_back(b->id);
+        std::sort(pressable.begin(), pressable.end());
+        EXPECT_EQ(pressable, (std::vector<std::string>{"leaveNo", "leaveYes"}));
+        tapOn("closeButton");
+        tapOn("pauseButton");
+        EXPECT_FALSE(press("close"));
+        ASSERT_TRUE(press("leaveNo"));
+        t.frames(1);
+        EXPECT_FALSE(shown("LeavePanel"));
+        EXPECT_EQ(PauseMenu::GameIsPaused, pausedFirst);
+        EXPECT_EQ(t.engine.time().timeScale, pausedFirst ? 0 : 1);
+        EXPECT_EQ(shown("PausePanel"), pausedFirst);
+        EXPECT_EQ(scene(), "game");
+    }
+}
+
 TEST_F(NavigationTest, ThePauseButtonDoesNothingWhileTheReviveOfferHoldsTheGame) {
     load("game");
     Starter::score = 251;
