@@ -2,6 +2,7 @@
 #include "presentation/GoldShower.h"
 
 #include "game/Starter.h"
+#include "platform/UiInput.h"
 #include "scenes/Ui.h"
 
 namespace swarm {
@@ -16,15 +17,33 @@ void goldScript::onFrame() {
     ParticleEmitter* shower = gold.get();
     if (!shower) return;
     const bool shown = bonus && bonus->activeSelf();
-    if (!shown && shower->isPlaying()) shower->stop();
-    const Label* text = bonus ? bonus->get<Label>() : nullptr;
-    if (!shown || !text || text->color.a != 1) return;
+    const Label* text = shown ? bonus->get<Label>() : nullptr;
+    // The shower belongs to the message: it ends with it, switched off or faded out, where the
+    // message's object may stay on long after.
+    if (shower->isPlaying() && (!text || text->color.a <= 0)) {
+        shower->stop();
+        if (text) shower->gravityModifier = 1;
+    }
+    if (!text || text->color.a != 1) return;
+    if (!shower->isPlaying()) placeBehindMessage();
     shower->gravityModifier = 0;
     shower->play();
     // Every opaque frame puts the fall back; one routine waits for the last of them, where one
     // a frame would pile up without end while the clock stands still.
     fallAt = time().time + kFloatSeconds;
     if (!isRunning(waiting)) waiting = startRoutine(wait());
+}
+
+// The message is laid out on the canvas of the screen's shape; the gold flies in the world right
+// behind it.
+void goldScript::placeBehindMessage() {
+    const Camera* camera = scene().mainCamera();
+    const RectTransform* layout = bonus ? bonus->get<RectTransform>() : nullptr;
+    if (!camera || !layout || !gold) return;
+    const Vec2 screen = engine().device().screenSize();
+    const Vec3 behind =
+        camera->screenToWorld(platform::UiInput::canvasToScreen(layout->canvasRect().center(), screen), screen);
+    gold->object().setPosition({behind.x, behind.y, 0});
 }
 
 Routine goldScript::wait() {
@@ -40,15 +59,7 @@ constexpr Vec2 kShowerBox{4.5f, 0.6f};
 }  // namespace
 
 void buildGoldShower(Scene& scene, const Starter& starter) {
-    const Camera* camera = scene.mainCamera();
-    const RectTransform* layout = starter.bonus ? starter.bonus->get<RectTransform>() : nullptr;
-    if (!camera || !layout) return;
-    // The message is laid out on the canvas; the gold flies in the world, right behind it.
-    const Vec2 centre = layout->canvasRect().center();
-    const Vec3 behind = camera->screenToWorld({centre.x, kCanvasSize.y - centre.y}, kCanvasSize);
-
     GameObject& holder = scene.create("gold");
-    holder.setPosition({behind.x, behind.y, 0});
     auto& gold = holder.add<ParticleEmitter>();
     gold.sprite = "sprites/particle_gold.svg";
     gold.startColor = ui::kGold;

@@ -6,7 +6,8 @@ namespace swarm {
 class Starter;
 
 // A shower of gold over a bonus message: while the message shows fully opaque the gold floats
-// out, and 0.4 s after its last opaque frame it falls.
+// out, and 0.4 s after its last opaque frame it falls; once the message has faded or is switched
+// off, no more comes.
 class goldScript : public BehaviourOf<goldScript> {
 public:
     Ref<ParticleEmitter> gold;
@@ -19,6 +20,7 @@ public:
 
 private:
     Routine wait();
+    void placeBehindMessage();
 
     RoutineHandle waiting;
     double fallAt = 0;  // game time at which the gold starts to fall

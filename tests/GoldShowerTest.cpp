@@ -55,12 +55,44 @@ TEST_F(GoldShowerTest, AnOpaqueMessageWhileTheClockStandsStillStartsOneWaitOnly)
     EXPECT_FALSE(gold().isPlaying());
 }
 
-TEST_F(GoldShowerTest, AStreakMessageBringsTheGold) {
+// The message fades out but its object stays on until something switches it off: the gold once
+// rained over the field for as long as that took.
+TEST_F(GoldShowerTest, AStreakMessageBringsTheGoldWhichStopsAndFallsOnceTheMessageHasFaded) {
     for (int i = 0; i < 4; ++i) tap(sleepingSpider({-1.0f + 0.8f * static_cast<float>(i), 1}));
     ASSERT_TRUE(starter().bonus->activeSelf());
     t.frames(2);
     EXPECT_TRUE(gold().isPlaying());
     EXPECT_FALSE(gold().particles().empty());
+    int framesUntilFaded = 0;
+    while (bonusLabel().color.a > 0 && framesUntilFaded < 600) {
+        t.frames(1);
+        ++framesUntilFaded;
+    }
+    ASSERT_EQ(bonusLabel().color.a, 0) << "the message fades";
+    t.seconds(1);
+    EXPECT_TRUE(starter().bonus->activeSelf()) << "still on, faded";
+    EXPECT_FALSE(gold().isPlaying());
+    EXPECT_EQ(gold().gravityModifier, 1);
+    t.seconds(3);
+    EXPECT_TRUE(gold().particles().empty()) << "the last of it has fallen";
+}
+
+// The message is laid out on a canvas of the screen's shape; the gold once took its place as if
+// every canvas were 1080 x 1920, and drifted to the right edge on a desktop.
+TEST_F(GoldShowerTest, TheGoldMeetsItsMessageOnEveryScreenShape) {
+    for (const Vec2 size : {Vec2{540, 960}, Vec2{1024, 768}, Vec2{1920, 1080}, Vec2{1080, 2400}}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        t.engine.device().setScreenSize(size);
+        t.engine.loadScene("game");
+        t.frames(1);
+        showBonus(true, 1);
+        t.frames(1);
+        const Vec2 message = platform::UiInput::canvasToScreen(
+            starter().bonus->get<RectTransform>()->canvasRect().center(), size);
+        const Vec2 shower = screenPoint(t.scene().find("gold")->position());
+        EXPECT_NEAR(shower.x, message.x, 0.05f * size.x);
+        EXPECT_NEAR(shower.y, message.y, 0.05f * size.y);
+    }
 }
 
 }  // namespace
