@@ -109,6 +109,7 @@ void Starter::checkVictory() {
     // entered this game's score already: one game goes into the table once.
     const bool scoreEntered = isGameOver;
     endBeam();
+    withdrawRisingBubble();
     destroyLiveSpiders();
     stopIfPlaying(backGround);
     if (backGround) backGround->playOneShot(destoryWaveClip);
@@ -134,6 +135,7 @@ void Starter::decideEndOfGame() {
 
 void Starter::defeat() {
     endBeam();
+    withdrawRisingBubble();
     destroyLiveSpiders();
     isGameOver = true;
     stopIfPlaying(backGround);

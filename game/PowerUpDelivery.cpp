@@ -32,6 +32,15 @@ bool Starter::powerUpInPlay() const {
     return bubbleScript::bubblePopped;
 }
 
+// A game that has ended sends its rising bubble away with the power-up inside, as its time limit
+// would: nothing of play floats over the end screen. One popped already acts to its end.
+void Starter::withdrawRisingBubble() {
+    GameObject* carrier = bubble.get();
+    if (!carrier || !carrier->activeSelf() || bubbleScript::bubblePopped) return;
+    carrier->setActive(false);
+    if (GameObject* inside = power.get()) inside->setActive(false);
+}
+
 void Starter::sendPowerUp(std::int32_t choice, std::int32_t drift) {
     static constexpr ObjectRef Starter::*kChoices[] = {&Starter::smoke, &Starter::frozen, &Starter::dark,
                                                        &Starter::vibrate, &Starter::pill};

@@ -31,6 +31,7 @@ void Starter::onCreate() {
 void Starter::onFrame() {
     keepCloseButton();
     resumeAfterRevive();
+    keepHintsInPlay();
     if (holdWhilePaused()) return;
     showFirstPlayHints();
     countLiveSpiders();

@@ -136,6 +136,8 @@ private:
     // EndOfGame.cpp
     void keepCloseButton();
     void resumeAfterRevive();
+    // Tutorial.cpp
+    void keepHintsInPlay();
     // Starter.cpp
     bool holdWhilePaused();
     // Tutorial.cpp
@@ -171,6 +173,7 @@ private:
     Routine generateSpiders(std::int32_t count);
     // PowerUpDelivery.cpp
     bool powerUpInPlay() const;
+    void withdrawRisingBubble();
     void sendPowerUp(std::int32_t choice, std::int32_t drift);
     // SleepWave.cpp
     void Sleep();

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "frontend/PauseMenu.h"
 #include "game/Starter.h"
 #include "scenes/Ui.h"
 #include "spiders/Spider.h"
@@ -66,6 +67,17 @@ void Starter::showBeamHint() {
     playOnHand("touchHold");
     firstTimeBeam = false;
     startRoutine(disableInitialTouch());
+}
+
+// Each frame, before a pause holds it: a hint belongs to play. Under a panel that holds the game or under the end screen
+// it is not drawn, though it stays up and its time runs with the game's.
+void Starter::keepHintsInPlay() {
+    const bool inPlay = !isGameOver && !PauseMenu::GameIsPaused;
+    if (Label* line = TutText ? TutText->get<Label>() : nullptr; line && line->enabled() != inPlay)
+        line->setEnabled(inPlay);
+    if (!hand) return;
+    for (GameObject* part : hand->children())
+        if (SpriteRenderer* look = part->get<SpriteRenderer>(); look && look->enabled() != inPlay) look->setEnabled(inPlay);
 }
 
 bool Starter::handShown() const { return hand && hand->activeSelf(); }

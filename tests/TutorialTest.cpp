@@ -2,7 +2,10 @@
 // sleeper, "Touch 'n' Hold" on a full charge, "Slide" at the blade, and "HasLaunched" kept at once.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+
+#include "platform/draw/FrameBuilder.h"
 
 #include "tests/GameSceneFixture.h"
 
@@ -135,6 +138,77 @@ TEST_F(TutorialTest, AGameLeftOrLostBeforeTheLastHintLeavesTheTutorialDue) {
     t.engine.loadScene("game");
     t.frames(1);
     EXPECT_TRUE(starter().firstTime && starter().firstTimeTouch && starter().firstTimeBeam && starter().firstTimeDrag);
+}
+
+// What a frame shows of the hint, the hand and the bubble.
+struct Leftovers {
+    bool hintText = false, hand = false, bubble = false;
+};
+
+// The hint's line once peeked out at both sides of the pause card and stayed under the end
+// screen, and a bubble floated behind "New Best Score".
+TEST_F(TutorialTest, HintsHandAndBubbleShowOnlyInPlayNotUnderAPanelOrTheEndScreen) {
+    platform::draw::FrameBuilder frames;
+    const auto shows = [&] {
+        const Vec2 screen = t.engine.device().screenSize();
+        const platform::draw::Frame& frame = frames.build(t.engine, screen, 1);
+        Leftovers seen;
+        for (const auto& item : frame.ui)
+            if (item.kind == platform::draw::UiItem::Kind::Text && *item.text == hintText()) seen.hintText = true;
+        for (const auto& sprite : frame.world) {
+            if (*sprite.sprite == "sprites/hand.svg") seen.hand = true;
+            if (*sprite.sprite == "sprites/bubble.svg") seen.bubble = true;
+        }
+        return seen;
+    };
+    auto sendBubble = [&] {
+        starter().bubbleStart = 0;
+        t.frames(2);
+        ASSERT_TRUE(t.scene().find("bubble")->activeSelf());
+    };
+    untilFirstSleeper();
+    sendBubble();
+    Leftovers inPlay = shows();
+    t.seconds(1.5f);  // up into view
+    inPlay = shows();
+    ASSERT_TRUE(inPlay.hintText && inPlay.hand && inPlay.bubble) << inPlay.hintText << inPlay.hand << inPlay.bubble;
+
+    struct Panel {
+        const char* name;
+        std::function<void()> open, close;
+    };
+    const auto press = [&](const char* id) {
+        for (Button* b : t.scene().list<Button>())
+            if (b->id == id) return b->click();
+        return false;
+    };
+    const Panel panels[] = {
+        {"pause panel", [&] { ASSERT_TRUE(press("pause")); }, [&] { ASSERT_TRUE(press("resume")); }},
+        {"question", [&] { ASSERT_TRUE(press("close")); }, [&] { ASSERT_TRUE(press("leaveNo")); }},
+        {"revive offer", [&] { starter().ReviveBlock->setActive(true); PauseMenu::GameIsPaused = true; },
+         [&] { starter().ReviveBlock->setActive(false); PauseMenu::GameIsPaused = false; }},
+    };
+    for (const Panel& panel : panels) {
+        SCOPED_TRACE(panel.name);
+        panel.open();
+        t.frames(2);
+        const Leftovers under = shows();
+        EXPECT_FALSE(under.hintText);
+        EXPECT_FALSE(under.hand);
+        panel.close();
+        t.frames(2);
+        inPlay = shows();
+        EXPECT_TRUE(inPlay.hintText && inPlay.hand) << "back in play, the hint is back";
+    }
+
+    setLiveCount(110);
+    for (int tick = 0; tick < 3 && !starter().gameOver(); ++tick) untilSpawnTick();
+    ASSERT_TRUE(starter().gameOver());
+    t.frames(1);
+    const Leftovers atTheEnd = shows();
+    EXPECT_FALSE(atTheEnd.hintText);
+    EXPECT_FALSE(atTheEnd.hand);
+    EXPECT_FALSE(atTheEnd.bubble);
 }
 
 }  // namespace
