@@ -24,7 +24,7 @@ void show(const Ref<Label>& label, const std::string& text) {
 
 Ref<Label> captionOf(GameObject& button) { return Ref<Label>(button.child(0)->get<Label>()); }
 
-// A settings row: its name on the left, then either - value + or a toggle.
+// A settings row: its name on the left, then either − value + or a toggle.
 void rowName(Scene& scene, GameObject& card, float y, const std::string& name) {
     Label& label = ui::text(scene, name + "Name", &card, {-225, y}, {390, 110}, name, 54);
     label.align = Label::Align::Left;
@@ -37,15 +37,16 @@ Ref<Label> volumeRow(Scene& scene, GameObject& card, float y, const std::string&
     auto nudge = [&settings, get, set](float by) {
         return [&settings, get, set, by] { (settings.*set)(std::clamp((settings.*get)() + by, 0.0f, 1.0f)); };
     };
-    ui::textButton(scene, id + "Down", &card, {90, y}, {110, 110}, ui::kButton, "-", nudge(-kVolumeStep));
-    ui::textButton(scene, id + "Up", &card, {350, y}, {110, 110}, ui::kButton, "+", nudge(kVolumeStep));
-    return Ref<Label>(&ui::text(scene, name + "Value", &card, {220, y}, {150, 110}, "", 56));
+    // Room between the buttons for "100%" at the rows' size.
+    ui::textButton(scene, id + "Down", &card, {75, y}, {100, 110}, ui::kButton, "\u2212", nudge(-kVolumeStep));
+    ui::textButton(scene, id + "Up", &card, {365, y}, {100, 110}, ui::kButton, "+", nudge(kVolumeStep));
+    return Ref<Label>(&ui::text(scene, name + "Value", &card, {220, y}, {180, 110}, "", 56));
 }
 
 Ref<Label> toggleRow(Scene& scene, GameObject& card, float y, const std::string& name, const std::string& id,
                      std::function<void()> toggle) {
     rowName(scene, card, y, name);
-    return captionOf(ui::textButton(scene, id, &card, {220, y}, {370, 110}, ui::kButton, "", std::move(toggle)));
+    return captionOf(ui::textButton(scene, id, &card, {220, y}, {390, 110}, ui::kButton, "", std::move(toggle)));
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ public:
     Color outline{0, 0, 0, 0.6f};
     float outlineWidth = 3;
     std::string font;  // empty: the default font
+    // Words that run past the box go on to a new line; a text that still does not fit, wrapped
+    // or not, is drawn smaller.
+    bool wrap = false;
 };
 
 class Image : public ComponentOf<Image, Image>, public Fadeable {

@@ -19,12 +19,12 @@ struct Tip {
 
 // What the bubbles carry, one tip a card.
 constexpr std::array<Tip, 6> kTips = {{
-    {"Smoke", "Pop a smoke bubble: the smoke stuns\nspiders, and one tap squashes each.", "sprites/powerup_smoke.svg"},
-    {"Freeze", "The freeze keeps the sleeping\nspiders asleep for 4 seconds.", "sprites/powerup_frozen.svg"},
-    {"Shock", "The shock zaps spiders one after\nanother, and every zap scores.", "sprites/powerup_shock.svg"},
-    {"Injection", "The injection cures the infected\nand the old spiders.", "sprites/powerup_injection.svg"},
-    {"Pill", "The pill scores 20 and turns every\ngreen spider violet: 4 points a kill.", "sprites/powerup_pill.svg"},
-    {"Darkness", "Darkness scores 30 and hides\nthe field for 10 seconds.", "sprites/powerup_dark.svg"},
+    {"Smoke", "Pop a smoke bubble: the smoke stuns spiders, and one tap squashes each.", "sprites/powerup_smoke.svg"},
+    {"Freeze", "The freeze keeps the sleeping spiders asleep for 4 seconds.", "sprites/powerup_frozen.svg"},
+    {"Shock", "The shock zaps spiders one after another, and every zap scores.", "sprites/powerup_shock.svg"},
+    {"Injection", "The injection cures the infected and the old spiders.", "sprites/powerup_injection.svg"},
+    {"Pill", "The pill scores 20 and turns every green spider violet: 4 points a kill.", "sprites/powerup_pill.svg"},
+    {"Darkness", "Darkness scores 30 and hides the field for 10 seconds.", "sprites/powerup_dark.svg"},
 }};
 
 const Color kVeil{0.02f, 0.02f, 0.05f, 0.94f};
@@ -59,7 +59,7 @@ private:
         ui::widget(scene, "AdBubble", &panel, ui::kCentre, {0, 190}, {440, 440}).add<Image>().sprite = "sprites/bubble.svg";
         ui::widget(scene, "AdPicture", &panel, ui::kCentre, {0, 190}, {250, 250}).add<Image>().sprite = tip.sprite;
         ui::text(scene, "AdTipName", &panel, {0, -100}, {860, 110}, tip.name, 80);
-        ui::text(scene, "AdTipText", &panel, {0, -270}, {860, 200}, tip.text, 44);
+        ui::text(scene, "AdTipText", &panel, {0, -270}, {860, 200}, tip.text, 44).wrap = true;
         Label& countdown = ui::text(scene, "AdCountdown", &panel, {0, -500}, {860, 90}, "", 46);
         countdown.color = ui::kGold;
         GameObject& close = ui::iconButton(scene, "adClose", &veil, ui::kTopRight, {-40, -40}, 120, "sprites/ui_close.svg",

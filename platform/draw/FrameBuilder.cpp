@@ -44,6 +44,7 @@ const Frame& FrameBuilder::build(Engine& engine, Vec2 viewportSize, float worldS
         });
         collectLight(engine, *camera);
     }
+    if (fitter_) fitter_->newFrame();
     collectUi(engine);
     return frame_;
 }
@@ -243,6 +244,13 @@ void FrameBuilder::collectUi(Engine& engine) {
             item.color = toRgba8(label->color);
             item.outline = toRgba8(label->outline);
             item.outlinePixels = label->outlineWidth > 0 ? std::max(1, static_cast<int>(std::lround(label->outlineWidth * unit))) : 0;
+            if (fitter_) {
+                const int outline = item.outline.a > 0 ? item.outlinePixels : 0;
+                const FittedText& fitted = fitter_->fit(label->text, {&label->font, item.pixelSize, item.bold, outline},
+                                                        rect.w, rect.h, label->wrap);
+                item.text = &fitted.text;
+                item.pixelSize = fitted.pixelSize;
+            }
             item.align = label->align;
             item.alpha = alpha;
             frame_.ui.push_back(item);

@@ -1,12 +1,14 @@
 #pragma once
 // Reads what a frame shows off the engine's scene: every drawing back end starts from this list.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/Math.h"
 #include "platform/draw/Frame.h"
+#include "platform/draw/TextFit.h"
 
 namespace platform {
 class Engine;
@@ -21,6 +23,9 @@ public:
     // The scene as it stands, for a viewport of `viewportSize` pixels with the world composed on
     // `worldScale` of its width and height. Valid until the next call or until the scene changes.
     const Frame& build(Engine& engine, Vec2 viewportSize, float worldScale);
+    // Texts are fitted into their boxes as `measure` says the back end draws them; without one
+    // they are listed as their labels hold them.
+    void fitTextsWith(TextMeasure& measure) { fitter_.emplace(measure); }
 
 private:
     struct Widget {
@@ -39,6 +44,7 @@ private:
     Frame frame_;
     std::vector<Widget> widgets_;  // this frame's, kept to spare the allocation
     std::unordered_map<std::string, SpriteRect> sizes_;
+    std::optional<TextFitter> fitter_;
 };
 
 }  // namespace platform::draw

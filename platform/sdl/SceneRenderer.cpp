@@ -52,7 +52,9 @@ Uint32 worldFormat(SDL_Renderer* renderer) {
 // The helpers also rasterise pictures, on the graphics card's path too.
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, bool onGpu)
     : renderer_(renderer), workers_(helperThreads()), svg_(renderer, workers_), text_(renderer),
-      gpu_(onGpu ? std::make_unique<GpuWorld>(renderer, svg_) : nullptr) {}
+      gpu_(onGpu ? std::make_unique<GpuWorld>(renderer, svg_) : nullptr) {
+    frames_.fitTextsWith(text_);
+}
 
 SceneRenderer::~SceneRenderer() { dropTextures(); }
 
@@ -69,6 +71,7 @@ void SceneRenderer::dropTextures() {
 
 void SceneRenderer::draw(Engine& engine, Vec2 viewportSize, Vec2 shake) {
     const Uint64 start = SDL_GetPerformanceCounter();
+    text_.useAssets(&engine.sprites());
     const draw::Frame& frame = frames_.build(engine, viewportSize, gpu_ ? 1 : resolution_.scale());
     // The world covers the viewport; without one the interface goes over black.
     if (!frame.hasWorld || !(gpu_ ? gpu_->draw(frame, shake) : composeWorld(frame, shake))) {

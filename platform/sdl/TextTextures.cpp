@@ -161,6 +161,25 @@ TextTextures::Block TextTextures::render(const std::string& text, const TextStyl
     return cached.block;
 }
 
+draw::BlockSize TextTextures::measure(const std::string& text, const draw::TextFace& face) {
+    if (text.empty() || face.pixelSize <= 0) return {};
+    TextStyle style;
+    style.pixelSize = face.pixelSize;
+    style.bold = face.bold;
+    if (face.font && !face.font->empty() && assets_) style.fontPath = assets_->pathOf(*face.font);
+    TTF_Font* inner = font(style, false);
+    if (!inner) return {};
+    const int pad = face.outlinePixels;
+    int width = 0;
+    const std::vector<std::string> lines = splitLines(text);
+    for (const std::string& line : lines) {
+        int w = 0, h = 0;
+        if (!line.empty() && TTF_SizeUTF8(inner, line.c_str(), &w, &h) == 0) width = std::max(width, w + 2 * pad);
+    }
+    const int height = TTF_FontLineSkip(inner) * static_cast<int>(lines.size() - 1) + TTF_FontHeight(inner) + 2 * pad;
+    return {static_cast<float>(width), static_cast<float>(height)};
+}
+
 void TextTextures::endFrame() {
     ++frame_;
     if (frame_ % 60 != 0) return;

@@ -8,7 +8,9 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "platform/Render.h"
 #include "platform/Widgets.h"
+#include "platform/draw/TextFit.h"
 
 namespace platform::sdl {
 
@@ -22,10 +24,10 @@ struct TextStyle {
     Label::Align align = Label::Align::Center;
 };
 
-class TextTextures {
+class TextTextures : public draw::TextMeasure {
 public:
     explicit TextTextures(SDL_Renderer* renderer) : renderer_(renderer) {}
-    ~TextTextures();
+    ~TextTextures() override;
     TextTextures(const TextTextures&) = delete;
     TextTextures& operator=(const TextTextures&) = delete;
 
@@ -36,6 +38,11 @@ public:
     // Every line of `text` (split on '\n'), aligned within the block; an empty block when there is
     // nothing to show or no font to show it with.
     Block render(const std::string& text, const TextStyle& style);
+    // The size `render` makes the block, without rendering it; fonts are the asset names of the
+    // sprites the frame was built with (see `useAssets`).
+    draw::BlockSize measure(const std::string& text, const draw::TextFace& face) override;
+    // Where the asset fonts of labels are found.
+    void useAssets(const Sprites* sprites) { assets_ = sprites; }
 
     // Frees what has not been shown for a while; call once per frame.
     void endFrame();
@@ -55,6 +62,7 @@ private:
         std::uint64_t lastUsed = 0;
     };
     SDL_Renderer* renderer_;
+    const Sprites* assets_ = nullptr;
     std::unordered_map<std::string, CachedBlock> blocks_;
     std::unordered_map<std::string, CachedFont> fonts_;
     std::unordered_map<std::string, std::string> resolvedFonts_;  // asked-for font -> file that opens

@@ -44,10 +44,30 @@ EM_JS(void, pageText, (const char* text, float x, float y, float w, float h, int
     SwarmPage.drawing.text(UTF8ToString(text), x, y, w, h, pixelSize, bold !== 0, align, fill >>> 0, outline >>> 0,
                            outlinePixels, alpha);
 });
+EM_JS(void, pageMeasureText, (const char* text, int pixelSize, int bold, int outlinePixels, float* size), {
+    const block = SwarmPage.drawing.measure(UTF8ToString(text), pixelSize, bold !== 0, outlinePixels);
+    HEAPF32[size >> 2] = block.width;
+    HEAPF32[(size >> 2) + 1] = block.height;
+});
 // clang-format on
+
+// The browser's own measure of the text as the page draws it.
+class PageTextMeasure final : public draw::TextMeasure {
+public:
+    draw::BlockSize measure(const std::string& text, const draw::TextFace& face) override {
+        float size[2] = {0, 0};
+        pageMeasureText(text.c_str(), face.pixelSize, face.bold, face.outlinePixels, size);
+        return {size[0], size[1]};
+    }
+};
 }  // namespace
 
-PageRenderer::PageRenderer() { resolution_.setBudget(kFrameBudgetSeconds); }
+PageRenderer::PageRenderer() : textMeasure_(std::make_unique<PageTextMeasure>()) {
+    resolution_.setBudget(kFrameBudgetSeconds);
+    frames_.fitTextsWith(*textMeasure_);
+}
+
+PageRenderer::~PageRenderer() = default;
 
 void PageRenderer::draw(Engine& engine, ViewportRect viewport, Vec2 shake) {
     const double start = pageDrawClock();

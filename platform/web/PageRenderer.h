@@ -3,6 +3,7 @@
 // composes it, and shown on the page's world canvas (WebGL where there is one, else 2D); the
 // interface drawn over it on a 2D canvas by the browser, with its own text and SVG drawing.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/Math.h"
@@ -24,6 +25,7 @@ struct ViewportRect {
 class PageRenderer {
 public:
     PageRenderer();
+    ~PageRenderer();
 
     // The scene within `viewport` of the page's canvas, bars around it; `shake` moves the world
     // (not the interface) by that many pixels.
@@ -38,6 +40,7 @@ private:
     bool composeWorld(const draw::Frame& frame);
     void drawUi(const draw::Frame& frame);
 
+    std::unique_ptr<draw::TextMeasure> textMeasure_;
     draw::FrameBuilder frames_;
     PagePictures pictures_;
     sdl::WorldResolution resolution_;

@@ -189,6 +189,8 @@ try {
   await control({ cmd: "step", frames: 60 });
   await page.waitForTimeout(200);
   await page.screenshot({ path: join(screenshotDir, "high-scores.png") });
+  const overflows = await page.evaluate(() => SwarmPage.takeTextOverflows());
+  check(overflows === 0, `every text drawn so far fits its box (${overflows} did not)`);
 
   // ---- Damaged storage is set aside, as a damaged file is ----
   await page.evaluate(() => localStorage.setItem("spider-swarm:prefs.json", "{not json"));

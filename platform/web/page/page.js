@@ -17,6 +17,7 @@ const SwarmPage = (() => {
   const fingers = new Map();  // the browser's touch identifier -> the game's finger
   let mouseDown = false;
   let firstFrameAt = null;
+  let textOverflows = 0;  // texts drawn past their boxes, which the game's fitting should prevent
 
   // ---- The canvas: the whole page, at the display's own pixels ----
   function fitCanvas() {
@@ -386,6 +387,7 @@ const SwarmPage = (() => {
   const css = (rgba, alpha = 1) =>
     `rgba(${rgba >>> 24},${(rgba >>> 16) & 255},${(rgba >>> 8) & 255},${((rgba & 255) / 255) * alpha})`;
   const kLineSkip = 1.164, kAscent = 0.928;  // of the font's size, as DejaVu Sans sets its lines
+  const textFont = (pixelSize, bold) => `${bold ? "bold " : ""}${pixelSize}px SwarmSans, "DejaVu Sans", sans-serif`;
 
   const drawing = {
     spentMs: 0,
@@ -436,11 +438,23 @@ const SwarmPage = (() => {
       ui.drawImage(source, -w / 2, -h / 2, w, h);
       ui.restore();
     },
+    // The block a text takes as `text` draws it; the game fits its labels by it.
+    measure(text, pixelSize, bold, outlinePixels) {
+      ui.save();
+      ui.font = textFont(pixelSize, bold);
+      const widths = text.split("\n").map((line) => ui.measureText(line).width);
+      ui.restore();
+      const pad = outlinePixels;
+      return {
+        width: Math.max(...widths) + 2 * pad,
+        height: Math.round(pixelSize * kLineSkip) * widths.length + 2 * pad,
+      };
+    },
     text(text, x, y, w, h, pixelSize, bold, align, fill, outline, outlinePixels, alpha) {
       if (!text || pixelSize <= 0) return;
       const lines = text.split("\n");
       ui.save();
-      ui.font = `${bold ? "bold " : ""}${pixelSize}px SwarmSans, "DejaVu Sans", sans-serif`;
+      ui.font = textFont(pixelSize, bold);
       ui.textBaseline = "alphabetic";
       const outlined = outlinePixels > 0 && (outline & 255) > 0;
       const pad = outlined ? outlinePixels : 0;
@@ -448,6 +462,7 @@ const SwarmPage = (() => {
       const blockWidth = Math.max(...widths) + 2 * pad;
       const skip = Math.round(pixelSize * kLineSkip);
       const blockHeight = skip * lines.length + 2 * pad;
+      if (blockWidth > w + 1 || blockHeight > h + 1) ++textOverflows;
       let left = x + (w - blockWidth) / 2;  // 1: centred
       if (align === 0) left = x;
       else if (align === 2) left = x + w - blockWidth;
@@ -508,6 +523,11 @@ const SwarmPage = (() => {
       keepPrefs();
     },
     firstFrameAt: () => firstFrameAt,
+    takeTextOverflows() {
+      const n = textOverflows;
+      textOverflows = 0;
+      return n;
+    },
     // Milliseconds a shown frame's drawing has taken on average since the last call.
     takeDrawMs() {
       const average = drawing.frames ? drawing.spentMs / drawing.frames : 0;
