@@ -27,6 +27,11 @@ std::string backButton(Scene& scene) {
     return "";
 }
 
+std::string awayButton(Scene& scene) {
+    // The back key's choice is the pause button only while the game runs with nothing over it.
+    return backButton(scene) == "pause" ? "pause" : "";
+}
+
 bool perform(Engine& engine, const Action& action) {
     switch (action.kind) {
         case Action::Kind::Finger:

@@ -29,6 +29,11 @@ std::vector<Button*> pressableButtons(Scene& scene);
 // game, resumes a paused game or pauses a running one. Empty when it has nothing to press.
 std::string backButton(Scene& scene);
 
+// What turning away from the game presses (the page hidden, the phone on its side): the pause
+// button of a game in play, so that the game waits for the player under its pause panel. Empty
+// when nothing runs that should wait.
+std::string awayButton(Scene& scene);
+
 // A load is requested (it happens at the start of the next frame), a press and a new screen
 // size are carried out at once, a finger event and an advert's answer wait for the next frame.
 // False for an unknown scene or a button that cannot be pressed now.

@@ -7,6 +7,7 @@
 #include "app/Actions.h"
 #include "app/Control.h"
 #include "app/Launch.h"
+#include "frontend/ScreenSetting.h"
 #include "platform/web/WebHost.h"
 
 namespace {
@@ -34,12 +35,18 @@ int main() {
     static GameRun run(config);
     if (query.bot) run.addBot(config.seed);
     platform::WindowOptions window;
-    window.pressBack = [] {
+    // Its presses go through the game's actions, as the automation interface's do.
+    const auto press = [](std::string (*button)(Scene&)) {
         Engine& engine = run.engine();
-        Action press;
-        press.kind = Action::Kind::Press;
-        press.name = engine.hasScene() ? backButton(engine.scene()) : "";
-        if (!press.name.empty()) run.perform(press);
+        Action action;
+        action.kind = Action::Kind::Press;
+        action.name = engine.hasScene() ? button(engine.scene()) : "";
+        if (!action.name.empty()) run.perform(action);
+    };
+    window.pressBack = [press] { press(backButton); };
+    window.turnedAway = [press] { press(awayButton); };
+    window.turnedUpright = [] {
+        if (run.engine().hasScene()) fitSceneAgain(run.engine().scene());
     };
     static const std::unique_ptr<platform::Host> host = platform::web::makePageHost(window, !query.controlled);
     loadSounds(run.engine(), host->audioOutput());

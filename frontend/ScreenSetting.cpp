@@ -8,6 +8,8 @@ void ScreenSetting::AdjustScreen() {
     if (!camera || screen.x <= 0 || screen.y <= 0) return;
     const float aspect = screen.x / screen.y;
     camera->aspect = aspect;
+    if (builtSize_ <= 0) builtSize_ = camera->orthographicSize;
+    camera->orthographicSize = builtSize_;
     // A hair's tolerance: a screen of exactly the kept width leaves the camera as it was built.
     if (keepWidth > 0 && camera->visibleWidth() < keepWidth * (1 - 1e-5f))
         camera->orthographicSize = keepWidth / (2 * aspect);
@@ -21,6 +23,11 @@ void ScreenSetting::AdjustScreen() {
     if (!(rect.width > 0 && rect.height > 0)) return;
     const float visiblePixels = camera->orthographicSize * kPixelsPerUnit * 2;
     background->setLocalScale({aspect * visiblePixels / rect.width, visiblePixels / rect.height, 1});
+}
+
+void fitSceneAgain(Scene& scene) {
+    for (Behaviour* b : scene.list<Behaviour>())
+        if (auto* fit = dynamic_cast<ScreenSetting*>(b)) fit->AdjustScreen();
 }
 
 ScreenSetting& buildFittedView(Scene& scene, Vec3 position, float orthographicSize, const std::string& sprite) {

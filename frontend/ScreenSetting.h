@@ -5,7 +5,8 @@ namespace swarm {
 
 // Once, as its scene starts: the camera takes the screen's aspect and the background picture is
 // stretched to cover exactly what the camera shows, on any screen. The scene keeps that fit
-// until the next scene is loaded.
+// until the next scene is loaded, or until a phone turned on its side is upright again
+// (fitSceneAgain).
 class ScreenSetting : public BehaviourOf<ScreenSetting> {
 public:
     // The background picture is imported at this many pixels per world unit.
@@ -24,7 +25,15 @@ public:
 
     void onCreate() override { AdjustScreen(); }
     void AdjustScreen();
+
+private:
+    // The camera's height as the scene built it: a fit made again starts from it, not from what a
+    // narrower screen widened it to.
+    float builtSize_ = 0;
 };
+
+// Fits every camera of the scene to the screen as it is now, as if the scene had started on it.
+void fitSceneAgain(Scene& scene);
 
 // A scene's camera at `position` showing `orthographicSize` world units above and below it, and
 // its background picture, fitted to the screen by the ScreenSetting returned. An empty `sprite`

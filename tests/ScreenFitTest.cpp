@@ -70,6 +70,16 @@ TEST_F(ScreenFitTest, AKeptWidthShowsMoreAboveAndBelowOnANarrowScreenAndTheFitHo
     EXPECT_FLOAT_EQ(find<ScreenSetting>()->Maincamera->aspect, 0.5625f);
     load("fit");
     EXPECT_FLOAT_EQ(find<ScreenSetting>()->Maincamera->aspect, 1920.0f / 1080);
+
+    // Fitted again, as for a phone back upright, the scene is as it would have started on the
+    // screen it has now: from the camera's own height, not the one a narrower screen gave it.
+    fit({1080, 2400}, "sprites/background.svg", 5.625f);
+    t.engine.device().setScreenSize({1080, 1920});
+    fitSceneAgain(t.scene());
+    const ScreenSetting& again = *find<ScreenSetting>();
+    EXPECT_FLOAT_EQ(again.Maincamera->aspect, 0.5625f);
+    EXPECT_EQ(again.Maincamera->orthographicSize, 5);
+    EXPECT_NEAR(19.2f * again.background->localScale().y, again.Maincamera->visibleHeight(), 1e-4f);
 }
 
 // On a phone, a tall phone, a tablet and a landscape window: the buttons sit at the screen's

@@ -26,6 +26,7 @@ EM_JS(int, pageTakeEvents, (float* out, int capacity), { return SwarmPage.takeEv
 EM_JS(int, pageTakeBackPresses, (), { return SwarmPage.takeBackPresses(); });
 EM_JS(int, pageTakeMutePresses, (), { return SwarmPage.takeMutePresses(); });
 EM_JS(int, pageInForeground, (), { return SwarmPage.inForeground() ? 1 : 0; });
+EM_JS(int, pageSideways, (), { return SwarmPage.sideways() ? 1 : 0; });
 EM_JS(void, pageCanvasSize, (int* width, int* height), {
     SwarmPage.fitCanvas();
     HEAP32[width >> 2] = SwarmPage.canvas.width;
@@ -56,12 +57,14 @@ class PageHost final : public Host {
 public:
     PageHost(const WindowOptions& options, bool canvasIsScreen)
         : audio_(options.sound ? PageAudio::open() : nullptr), pressBack_(options.pressBack),
+          turnedAway_(options.turnedAway), turnedUpright_(options.turnedUpright),
           canvasIsScreen_(canvasIsScreen), lastFrame_(pageNow()) {}
 
     bool pumpEvents(Engine& engine) override {
         connect(engine);
         refreshLayout(engine);
         setFocus(engine, pageInForeground() != 0);
+        turnUpright(engine, pageSideways() == 0);
         std::array<float, kEventCapacity * 4> events{};
         const int count = pageTakeEvents(events.data(), kEventCapacity);
         for (int i = 0; i < count; ++i) finger(engine, &events[static_cast<std::size_t>(i) * 4]);
@@ -150,6 +153,17 @@ private:
         }
         engine.input().cancelAll();
         down_.clear();
+        if (turnedAway_) turnedAway_();
+    }
+
+    // Back upright, the scene is fitted to the display as it now is, before its next frame.
+    void turnUpright(Engine& engine, bool upright) {
+        if (upright == upright_) return;
+        upright_ = upright;
+        if (!upright || !canvasIsScreen_) return;
+        engine.device().setScreenSize(viewportSize(), outputSize_);
+        if (turnedUpright_) turnedUpright_();
+        refreshLayout(engine);
     }
 
     Vec2 shakeOffset() {
@@ -166,8 +180,9 @@ private:
     std::unique_ptr<PageAudio> audio_;
     PageRenderer renderer_;
     std::shared_ptr<Shake> shake_ = std::make_shared<Shake>();
-    std::function<void()> pressBack_;
+    std::function<void()> pressBack_, turnedAway_, turnedUpright_;
     bool canvasIsScreen_;
+    bool upright_ = true;
     Engine* connected_ = nullptr;
     Vec2 outputSize_;
     sdl::PixelRect viewport_;

@@ -19,8 +19,21 @@ const SwarmPage = (() => {
   let firstFrameAt = null;
   let textOverflows = 0;  // texts drawn past their boxes, which the game's fitting should prevent
 
+  // ---- A phone on its side: the game waits under a card that asks to turn it upright, since the
+  // field is a portrait one and would be a strip across the screen.
+  const turnCard = document.getElementById("turn-upright");
+  const touchScreen = window.matchMedia("(pointer: coarse)");
+  let sideways = false;
+  function checkSideways() {
+    const now = touchScreen.matches && window.innerWidth > window.innerHeight;
+    if (now === sideways) return;
+    sideways = now;
+    if (turnCard) turnCard.hidden = !sideways;
+  }
+
   // ---- The canvas: the whole page, at the display's own pixels ----
   function fitCanvas() {
+    checkSideways();
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(window.innerWidth * ratio));
     const height = Math.max(1, Math.round(window.innerHeight * ratio));
@@ -513,8 +526,10 @@ const SwarmPage = (() => {
       mutePresses = 0;
       return n;
     },
-    // Shown and started: a page that waits for its first tap holds the game as a hidden one does.
-    inForeground: () => visible && soundUnlocked,
+    // Shown, started and upright: a page that waits for its first tap or for the phone to turn
+    // back holds the game as a hidden one does.
+    inForeground: () => visible && soundUnlocked && !sideways,
+    sideways: () => sideways,
     fitCanvas,
     frameShown(drawMs) {
       if (firstFrameAt === null) firstFrameAt = performance.now();
