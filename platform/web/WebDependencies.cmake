@@ -39,14 +39,17 @@ add_library(nlohmann_json INTERFACE)
 target_include_directories(nlohmann_json SYSTEM INTERFACE "${nlohmann_root}")
 add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
 
-# The page: the game as WebAssembly with its loader, the assets in its file system, and the
-# page's own files beside it, in the build's page/ folder.
+# The page: the game as WebAssembly with its loader and the assets in its file system, compiled
+# into the build's page-parts/ folder, then packed with the page's own files into page/, the folder
+# that is served (tools/web/pack_page.py: fonts cut to the game's glyphs, PNG icons, versioned names,
+# gzip and Brotli copies).
 function(swarm_web_page)
+  set(parts "${CMAKE_BINARY_DIR}/page-parts")
   set(page "${CMAKE_BINARY_DIR}/page")
   set(web "${CMAKE_SOURCE_DIR}/platform/web")
   add_executable(spider-swarm app/WebMain.cpp)
   target_link_libraries(spider-swarm PRIVATE swarm_game_all)
-  set_target_properties(spider-swarm PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${page}" SUFFIX ".js")
+  set_target_properties(spider-swarm PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${parts}" SUFFIX ".js")
   target_link_options(spider-swarm PRIVATE
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/sprites@/assets/sprites"
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
@@ -56,9 +59,23 @@ function(swarm_web_page)
   # The game's own font, as the window draws its text, from Debian's fonts-dejavu-core.
   find_file(SWARM_FONT_REGULAR DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   find_file(SWARM_FONT_BOLD DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  # Debian's Python, which has fonttools; not one of another installation earlier on the path.
+  find_program(SWARM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  # Where the texts the game can show are written: its folders, and the page's own files.
+  set(text_folders app frontend game powerups presentation scenes services spiders platform/web/page)
+  set(text_globs "")
+  foreach(folder IN LISTS text_folders)
+    list(APPEND text_globs "${CMAKE_SOURCE_DIR}/${folder}/*")
+  endforeach()
+  file(GLOB_RECURSE text_files CONFIGURE_DEPENDS ${text_globs})
+  list(TRANSFORM text_folders PREPEND "${CMAKE_SOURCE_DIR}/")
   file(GLOB page_files CONFIGURE_DEPENDS "${web}/page/*")
-  add_custom_target(swarm-page-files ALL
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${page}"
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} ${SWARM_FONT_REGULAR} ${SWARM_FONT_BOLD} "${page}"
-    COMMENT "The page's own files")
+  set(packer "${CMAKE_SOURCE_DIR}/tools/web/pack_page.py")
+  add_custom_command(OUTPUT "${page}/index.html"
+    COMMAND "${SWARM_PYTHON}" "${packer}" --game "${parts}" --page "${web}/page"
+      --font "${SWARM_FONT_REGULAR}" --font "${SWARM_FONT_BOLD}" --texts ${text_folders} --out "${page}"
+    DEPENDS spider-swarm "${packer}" ${page_files} ${text_files} "${SWARM_FONT_REGULAR}" "${SWARM_FONT_BOLD}"
+    COMMENT "Packing the page into ${page}"
+    VERBATIM)
+  add_custom_target(swarm-page ALL DEPENDS "${page}/index.html")
 endfunction()

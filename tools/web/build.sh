@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the page into BUILD/page (default build/web/page): Box2D from its Debian source package
+# Builds the page into BUILD/game/page (default build/web/game/page): Box2D from its Debian source package
 # and the game, both compiled to WebAssembly with Debian's Emscripten.
 # Usage: tools/web/build.sh [BUILD]
 set -euo pipefail

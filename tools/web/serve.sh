@@ -12,5 +12,5 @@ for address in $(hostname -I 2>/dev/null); do
   case $address in *:*) ;; *) echo "  http://$address:$port/" ;; esac
 done
 echo "(Ctrl+C stops the server.)"
-cd build/web/game/page
-exec python3 -m http.server "$port" --bind 0.0.0.0
+# Debian's Python: compressed files, types and caching as a real host would send them.
+exec /usr/bin/python3 tools/web/serve_page.py build/web/game/page --port "$port" --bind 0.0.0.0

@@ -8,7 +8,10 @@ cd "$(dirname "$0")"
 only_page=false
 [ "${1:-}" = page ] && only_page=true
 
-packages=(emscripten dpkg-dev fonts-dejavu-core python3)
+# The page's files are made small at build time: fonttools cuts the fonts down to the glyphs the
+# game shows, woff2 compresses them, brotli (with gzip) precompresses everything the server sends,
+# and librsvg2-bin rasterises the icon into the PNG sizes phones install.
+packages=(emscripten dpkg-dev fonts-dejavu-core python3 fonttools woff2 brotli librsvg2-bin)
 if ! $only_page; then
   packages+=(chromium)
   # A Node.js from elsewhere brings its own npm; Debian's npm would fight it.

@@ -229,35 +229,29 @@ const SwarmPage = (() => {
   }
 
 
-  // ---- Pictures: every SVG of the game, decoded once before the game starts ----
+  // ---- Pictures and fonts, ready before the game starts: the page's start hands them over as
+  // they arrive, so that they are decoded while the game's code still downloads ----
   const images = new Map();  // path in the game's file system -> decoded image
-  const kPicturesFolder = "/assets/sprites";
-  function svgFiles(FS, folder) {
-    const out = [];
-    for (const name of FS.readdir(folder)) {
-      if (name === "." || name === "..") continue;
-      const path = folder + "/" + name;
-      if (FS.isDir(FS.stat(path).mode)) out.push(...svgFiles(FS, path));
-      else if (name.endsWith(".svg")) out.push(path);
-    }
-    return out;
-  }
-  function loadPictures(module) {
-    module.addRunDependency("pictures");
-    const loads = svgFiles(module.FS, kPicturesFolder).map((path) => {
-      const url = URL.createObjectURL(new Blob([module.FS.readFile(path)], {type: "image/svg+xml"}));
+  let picturesDecoded = Promise.resolve();
+  let fontsLoaded = Promise.resolve();
+  // The SVGs in the game's data package, each at [start, end) of `data`.
+  function decodePictures(data, places) {
+    picturesDecoded = Promise.all(Object.entries(places).map(([path, [start, end]]) => {
       const image = new Image();
-      image.src = url;
+      image.src = URL.createObjectURL(new Blob([new Uint8Array(data, start, end - start)], {type: "image/svg+xml"}));
       return image.decode().then(() => images.set(path, image), () => console.warn("picture not decoded: " + path));
-    });
-    Promise.all(loads).then(() => module.removeRunDependency("pictures"));
+    }));
   }
-  function loadFonts(module) {
+  // The game's font, cut down to the glyphs it shows: [a promise of its bytes, weight] of each face.
+  function loadFonts(faces) {
     if (!window.FontFace || !document.fonts) return;
-    module.addRunDependency("fonts");
-    const faces = [["DejaVuSans.ttf", "normal"], ["DejaVuSans-Bold.ttf", "bold"]].map(([file, weight]) =>
-      new FontFace("SwarmSans", `url(${file})`, {weight}).load().then((face) => document.fonts.add(face), () => {}));
-    Promise.all(faces).then(() => module.removeRunDependency("fonts"));
+    fontsLoaded = Promise.all(faces.map(([bytes, weight]) => bytes
+      .then((b) => new FontFace("SwarmSans", b, {weight}).load())
+      .then((face) => document.fonts.add(face), () => console.warn("font not loaded: " + weight))));
+  }
+  function whenReady(module, name, ready) {
+    module.addRunDependency(name);
+    ready.then(() => module.removeRunDependency(name));
   }
 
   function scratchCanvas(width, height) {
@@ -505,9 +499,11 @@ const SwarmPage = (() => {
     attach(module) {
       fs = module.FS;
       loadPrefs(module.FS);
-      loadPictures(module);
-      loadFonts(module);
+      whenReady(module, "pictures", picturesDecoded);
+      whenReady(module, "fonts", fontsLoaded);
     },
+    decodePictures,
+    loadFonts,
     // Copies the events since the last call into `heap` at `offset` (floats), at most `capacity`
     // events; returns how many.
     takeEvents(heap, offset, capacity) {
