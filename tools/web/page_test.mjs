@@ -1,13 +1,16 @@
 // The web build in a real browser: Debian's Chromium, driven through playwright-core, as a phone
-// with touch. It plays a seeded game with a real tap on a sleeping spider, checks that the high
-// scores outlive a reload, checks that the page's game is the native game frame for frame (same
-// seed, same taps, same state hash), and saves screenshots.
+// with touch, the page served by its own server. It prints what a first visit on a slow link costs
+// (bytes, first frame), plays a second visit without the network and checks that a new build
+// replaces the kept one, checks the icons, plays a seeded game with a real tap on a sleeping
+// spider, turns away from it (hidden, on its side) and back, fails a load and retries it, checks
+// that the high scores outlive a reload, checks that the page's game is the native game frame for
+// frame (same seed, same taps, same state hash), and saves screenshots.
 // Usage: node tools/web/page_test.mjs PAGE_DIR NATIVE_EXECUTABLE SCREENSHOT_DIR
 import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { createServer } from "node:http";
-import { extname, join, normalize } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import readline from "node:readline";
 import { chromium } from "playwright-core";
 
@@ -26,21 +29,25 @@ function check(ok, what) {
   if (!ok) ++failures;
 }
 
-// ---- The page, served as a static server would ----
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".svg": "image/svg+xml",
-                ".webmanifest": "application/manifest+json", ".ttf": "font/ttf", ".data": "application/octet-stream" };
-const server = createServer((request, response) => {
-  const path = normalize(decodeURIComponent(new URL(request.url, "http://page").pathname));
-  const file = join(pageDir, path.endsWith("/") ? path + "index.html" : path);
-  if (!file.startsWith(normalize(pageDir)) || !existsSync(file)) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, { "Content-Type": types[extname(file)] || "application/octet-stream" });
-  response.end(readFileSync(file));
+// ---- The page, served by the page's own server from a copy of it (a new build is tried on the copy) ----
+const served = mkdtempSync(join(tmpdir(), "swarm-page-"));
+cpSync(pageDir, served, { recursive: true });
+const serverProcess = spawn("/usr/bin/python3", [join(dirname(fileURLToPath(import.meta.url)), "serve_page.py"), served, "--port", "0"],
+                            { stdio: ["ignore", "pipe", "pipe"] });
+// Every answer the server gives: [request, status, body bytes, encoding].
+const answers = [];
+readline.createInterface({ input: serverProcess.stderr }).on("line", (line) => {
+  const m = /^"(\S+ \S+)" (\d+) (\d+) (\S+)$/.exec(line);
+  if (m) answers.push({ request: m[1], status: +m[2], bytes: +m[3], encoding: m[4] });
+  else console.log("server: " + line);
 });
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const port = await new Promise((resolve, reject) => {
+  readline.createInterface({ input: serverProcess.stdout }).once("line", (line) => resolve(+/port (\d+)/.exec(line)[1]));
+  serverProcess.once("exit", () => reject(new Error("the page's server did not start")));
+});
+const origin = `http://127.0.0.1:${port}`;
+const bytesSince = (from) => answers.slice(from).reduce((sum, a) => sum + a.bytes, 0);
+const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
 
 // ---- The native game, through its automation interface ----
 // Both sides start from no preferences: what the first-play hints have shown changes the game.
@@ -81,9 +88,103 @@ try {
     return lit / (pixels.length / 4);
   });
 
+  // ---- A first visit on a slow link, as a mid-range phone would make it ----
+  const visitor = await browser.newContext(kPhone);
+  const visit = await visitor.newPage();
+  visit.on("pageerror", (e) => {
+    console.log("page error: " + e.message);
+    ++failures;
+  });
+  const link = await visitor.newCDPSession(visit);
+  await link.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+  await link.send("Network.enable");
+  await link.send("Network.emulateNetworkConditions",
+                  { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
+  const visitFrom = answers.length;
+  await visit.goto(`${origin}/?seed=${kSeed}&scene=game`);
+  await visit.waitForFunction(() => parseFloat(document.getElementById("progress-done").style.width) >= 25, null, { timeout: 60000 });
+  await visit.screenshot({ path: join(screenshotDir, "loading.png") });
+  await visit.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 60000 });
+  const slowFirstFrame = await visit.evaluate(() => SwarmPage.firstFrameAt());
+  await link.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+  await link.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await visit.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 15000 });
+  console.log(`a first visit on a 1.6 Mbit/s link of 150 ms with the CPU 4x throttled: first frame ` +
+              `${(slowFirstFrame / 1000).toFixed(2)} s after the page was asked for (goal 3 s); ${kb(bytesSince(visitFrom))} ` +
+              `of responses in ${answers.length - visitFrom}, with the copy kept for offline play (goal 600 KB)`);
+
+  // ---- A second visit without the network plays from the service worker's copy ----
+  const offlineFrom = answers.length;
+  await visitor.setOffline(true);
+  await visit.reload();
+  await visit.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
+  await visit.touchscreen.tap(195, 422);
+  const offlineStart = (await visit.evaluate(() => SwarmPage.control({ cmd: "state" }))).frame;
+  await visit.waitForTimeout(500);
+  const offlineState = await visit.evaluate(() => SwarmPage.control({ cmd: "state" }));
+  check(offlineState.frame > offlineStart && offlineState.scene === "game" && answers.length === offlineFrom,
+        `a second visit without the network plays (frames ${offlineStart} -> ${offlineState.frame}, ` +
+        `${answers.length - offlineFrom} requests reached the server)`);
+  await visitor.setOffline(false);
+
+  // ---- A new build served: the next visit keeps its files instead of the old ones ----
+  // Made on the served copy: the page's script under a new versioned name, the page and the
+  // worker naming it, and no stale compressed copies of those two.
+  const indexPath = join(served, "index.html"), workerPath = join(served, "sw.js");
+  const oldList = JSON.parse(/<script id="files" type="application\/json">(.*?)<\/script>/.exec(readFileSync(indexPath, "utf8"))[1]);
+  const oldScript = oldList.files["page.js"].url, newScript = oldScript.replace(/\.[0-9a-f]{12}\./, ".0000000000ab.");
+  const newBuild = "0000000000ab";
+  writeFileSync(join(served, newScript), readFileSync(join(served, oldScript), "utf8") + "\n// the next build\n");
+  const rebuilt = (text) => text.replaceAll(oldScript, newScript).replaceAll(oldList.build, newBuild);
+  for (const path of [indexPath, workerPath]) {
+    writeFileSync(path, rebuilt(readFileSync(path, "utf8")));
+    rmSync(path + ".br", { force: true });
+    rmSync(path + ".gz", { force: true });
+  }
+  await visit.reload();
+  await visit.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
+  await visit.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+  const cachesNow = () => visit.evaluate(async (script) => {
+    const names = (await caches.keys()).filter((n) => n.startsWith("spider-swarm-"));
+    return { names, hasNew: names.length === 1 && !!(await (await caches.open(names[0])).match(script)) };
+  }, newScript);
+  let afterUpdate = await cachesNow();
+  for (let i = 0; i < 50 && !(afterUpdate.hasNew && afterUpdate.names[0].endsWith(newBuild)); ++i) {
+    await visit.waitForTimeout(100);
+    afterUpdate = await cachesNow();
+  }
+  const runsNew = await visit.evaluate((script) => !!document.querySelector(`script[src="${script}"]`), newScript);
+  check(runsNew && afterUpdate.hasNew && afterUpdate.names[0] === `spider-swarm-${newBuild}`,
+        `a new build replaces the kept one (the page runs the new script: ${runsNew}; caches ${JSON.stringify(afterUpdate.names)})`);
+  await visitor.close();
+
+  // ---- The icons a phone installs, in the sizes the manifest and the page give ----
+  const pngSize = (bytes) => bytes.subarray(1, 4).toString() === "PNG" ? `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}` : "not a PNG";
+  const manifest = await (await fetch(`${origin}/manifest.webmanifest`)).json();
+  const touchIcon = /<link rel="apple-touch-icon" href="([^"]+)">/.exec(await (await fetch(`${origin}/`)).text())?.[1];
+  const icons = [...manifest.icons.filter((i) => i.type === "image/png"), { src: touchIcon, sizes: "180x180", purpose: "apple-touch-icon" }];
+  const iconSizes = [];
+  for (const icon of icons) {
+    const response = await fetch(`${origin}/${icon.src}`);
+    const size = response.ok ? pngSize(Buffer.from(await response.arrayBuffer())) : `missing (${response.status})`;
+    iconSizes.push(`${icon.purpose} ${size}`);
+    check(size === icon.sizes, `the ${icon.purpose} icon ${icon.src} is a PNG of ${icon.sizes} (${size})`);
+  }
+  const wanted = ["any 192x192", "any 512x512", "maskable 512x512", "apple-touch-icon 180x180"];
+  check(wanted.every((w) => iconSizes.includes(w)), `the page has every icon a phone installs (${iconSizes.join(", ")})`);
+
   // ---- A seeded game, played with the finger ----
   await page.goto(`${origin}/?seed=${kSeed}&scene=game`);
   await shown();
+  // Every character the game draws, to check against the glyphs its fonts were cut down to.
+  await page.evaluate(() => {
+    window.drawnCharacters = new Set();
+    const text = SwarmPage.drawing.text;
+    SwarmPage.drawing.text = (line, ...rest) => {
+      for (const c of line) drawnCharacters.add(c);
+      return text(line, ...rest);
+    };
+  });
   const firstFrame = await page.evaluate(() => SwarmPage.firstFrameAt());
   console.log(`first frame ${firstFrame.toFixed(0)} ms after the page was asked for` +
               (firstFrame > 1000 ? " (slower than the second it should take)" : ""));
@@ -155,10 +256,36 @@ try {
   const stillAt = (await control({ cmd: "state" })).frame;
   await setHidden(false);
   await page.waitForTimeout(500);
-  const goesOn = (await control({ cmd: "state" })).frame;
-  const backSound = (await page.evaluate(() => SwarmPage.sound.state())).context;
-  check(stillAt === heldAt && heldSound === "suspended" && goesOn > stillAt && backSound === "running",
-        `a hidden page holds the game and its sound (frames ${heldAt} -> ${stillAt}, then ${goesOn}; sound ${heldSound}, then ${backSound})`);
+  const back = await control({ cmd: "state" });
+  check(stillAt === heldAt && heldSound === "suspended" && back.frame > stillAt && back.GameIsPaused && back.buttons.includes("resume"),
+        `a page hidden during play holds the game and its sound, and comes back paused under the pause panel ` +
+        `(frames ${heldAt} -> ${stillAt}, then ${back.frame}; sound ${heldSound}; paused ${back.GameIsPaused}, buttons ${back.buttons})`);
+  await page.screenshot({ path: join(screenshotDir, "back-paused.png") });
+  await page.keyboard.press("Escape");
+  await page.waitForTimeout(300);
+  const playsOn = await control({ cmd: "state" });
+  const soundOn = (await page.evaluate(() => SwarmPage.sound.state())).context;
+  check(!playsOn.GameIsPaused && soundOn === "running", `the game resumes from there, with its sound (${soundOn})`);
+
+  // ---- Turned on its side: the game pauses under a card, and upright again it is fitted anew ----
+  const cardShows = () => page.evaluate(() => !document.getElementById("turn-upright").hidden);
+  await page.setViewportSize({ width: kPhone.viewport.height, height: kPhone.viewport.width });
+  await page.waitForTimeout(300);
+  const sidewaysAt = await control({ cmd: "state" });
+  const sidewaysCard = await cardShows();
+  await page.screenshot({ path: join(screenshotDir, "turned-sideways.png") });
+  await page.waitForTimeout(300);
+  const sidewaysHeld = (await control({ cmd: "state" })).frame === sidewaysAt.frame;
+  await page.setViewportSize(kPhone.viewport);
+  await page.waitForTimeout(300);
+  const upright = await control({ cmd: "state" });
+  const corner = await page.evaluate(() => SwarmPage.toPage(0, 0));
+  check(sidewaysCard && sidewaysHeld && sidewaysAt.GameIsPaused && !(await cardShows()) && upright.GameIsPaused &&
+        upright.buttons.includes("resume") && Math.abs(corner.x) < 1 && Math.abs(corner.y) < 1,
+        `a phone turned on its side holds the game paused under a card (${sidewaysCard}, held ${sidewaysHeld}); upright, ` +
+        `the game fills the screen again and waits under its pause panel (${upright.buttons}; corner at ${corner.x}, ${corner.y})`);
+  await page.keyboard.press("Escape");
+  await page.waitForTimeout(300);
 
   // ---- Escape goes back: it pauses the game and resumes it ----
   await page.keyboard.press("Escape");
@@ -168,6 +295,11 @@ try {
   await page.waitForTimeout(300);
   const resumed = !(await control({ cmd: "state" })).GameIsPaused;
   check(paused && resumed, `Escape pauses the game and resumes it (${paused}, ${resumed})`);
+
+  const drawn = await page.evaluate(() => [...drawnCharacters].filter((c) => c !== "\n"));
+  const unknown = await page.evaluate((cs) => cs.filter((c) => !SwarmBoot.glyphs.includes(c)), drawn);
+  check(drawn.length > 10 && unknown.length === 0,
+        `every character the game drew is in its fonts (${drawn.length} different${unknown.length ? "; not: " + unknown.join(" ") : ""})`);
 
   // ---- The high scores outlive a reload ----
   // The rest of the game at once: an untouched field is lost in a few minutes of game time.
@@ -218,6 +350,33 @@ try {
   const litIn2d = await worldShows(plain);
   check(litIn2d > 0.2, `the world shows on a 2D canvas where there is no WebGL (${(litIn2d * 100).toFixed(0)}% lit)`);
   await plain.screenshot({ path: join(screenshotDir, "game-2d-canvas.png") });
+
+  // ---- A failed load says so, and its button tries again ----
+  const failing = await (await browser.newContext(kPhone)).newPage();
+  await failing.route(/\.wasm$/, (route) => route.abort("connectionfailed"));
+  await failing.goto(`${origin}/?seed=${kSeed}&scene=game`);
+  const saysFailed = await failing.waitForSelector("#load-failed:not([hidden])", { timeout: 15000 }).then(() => true, () => false);
+  await failing.screenshot({ path: join(screenshotDir, "load-failed.png") });
+  await failing.unroute(/\.wasm$/);
+  await failing.tap("#retry");
+  const loadsAgain = await failing.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 }).then(() => true, () => false);
+  check(saysFailed && loadsAgain, `a failed load of the game's code says so (${saysFailed}), and trying again loads the game (${loadsAgain})`);
+
+  // ---- A menu opened with the phone on its side fits the screen once it is upright ----
+  const turned = await (await browser.newContext({ ...kPhone, viewport: { width: 844, height: 390 } })).newPage();
+  await turned.goto(`${origin}/?scene=menu`);
+  await turned.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
+  const turnedCard = await turned.evaluate(() => !document.getElementById("turn-upright").hidden);
+  await turned.setViewportSize(kPhone.viewport);
+  await turned.waitForTimeout(200);
+  await turned.touchscreen.tap(195, 422);
+  await turned.waitForTimeout(500);
+  const menu = await turned.evaluate(() => SwarmPage.control({ cmd: "state" }));
+  const menuCorner = await turned.evaluate(() => SwarmPage.toPage(0, 0));
+  check(turnedCard && menu.scene === "menu" && menu.buttons.length > 0 && Math.abs(menuCorner.x) < 1 && Math.abs(menuCorner.y) < 1,
+        `a menu opened on its side asks to turn the phone (${turnedCard}) and upright fills the screen ` +
+        `(corner at ${menuCorner.x}, ${menuCorner.y}; buttons ${menu.buttons})`);
+  await turned.screenshot({ path: join(screenshotDir, "menu-turned-upright.png") });
 
   // ---- The same game as natively, frame for frame ----
   const driven = await (await browser.newContext(kPhone)).newPage();
@@ -292,8 +451,9 @@ try {
   await driven.screenshot({ path: join(screenshotDir, "driven.png") });
 } finally {
   await browser.close();
-  server.close();
+  serverProcess.kill();
   rmSync(nativePrefs, { recursive: true, force: true });
+  rmSync(served, { recursive: true, force: true });
 }
 console.log(failures ? `${failures} check(s) failed` : "the page passed");
 process.exit(failures ? 1 : 0);
