@@ -88,7 +88,8 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
         self.send_header("Last-Modified", email.utils.formatdate(stat.st_mtime, usegmt=True))
         self.send_header("X-Content-Type-Options", "nosniff")
         sent = 0 if unchanged else stat.st_size
-        self.send_header("Content-Length", str(sent))
+        if not unchanged:
+            self.send_header("Content-Length", str(sent))
         self.end_headers()
         if with_body and sent:
             self.wfile.write(body.read_bytes())

@@ -26,7 +26,6 @@ const SwarmBoot = (() => {
     failed.hidden = false;
     document.getElementById("retry").focus();
   }
-  document.getElementById("retry").addEventListener("click", () => location.reload());
 
   function showProgress() {
     const share = total ? Math.min(1, received / total) : 0;
