@@ -27,6 +27,7 @@ EM_JS(int, pageTakeBackPresses, (), { return SwarmPage.takeBackPresses(); });
 EM_JS(int, pageTakeMutePresses, (), { return SwarmPage.takeMutePresses(); });
 EM_JS(int, pageInForeground, (), { return SwarmPage.inForeground() ? 1 : 0; });
 EM_JS(int, pageSideways, (), { return SwarmPage.sideways() ? 1 : 0; });
+EM_JS(int, pageTakeAwaySpells, (), { return SwarmPage.takeAwaySpells(); });
 EM_JS(void, pageCanvasSize, (int* width, int* height), {
     SwarmPage.fitCanvas();
     HEAP32[width >> 2] = SwarmPage.canvas.width;
@@ -63,6 +64,8 @@ public:
     bool pumpEvents(Engine& engine) override {
         connect(engine);
         refreshLayout(engine);
+        // A page hidden between two frames was away all the same.
+        if (pageTakeAwaySpells() > 0) setFocus(engine, false);
         setFocus(engine, pageInForeground() != 0);
         turnUpright(engine, pageSideways() == 0);
         std::array<float, kEventCapacity * 4> events{};

@@ -261,11 +261,25 @@ try {
         `a page hidden during play holds the game and its sound, and comes back paused under the pause panel ` +
         `(frames ${heldAt} -> ${stillAt}, then ${back.frame}; sound ${heldSound}; paused ${back.GameIsPaused}, buttons ${back.buttons})`);
   await page.screenshot({ path: join(screenshotDir, "back-paused.png") });
-  await page.keyboard.press("Escape");
-  await page.waitForTimeout(300);
-  const playsOn = await control({ cmd: "state" });
-  const soundOn = (await page.evaluate(() => SwarmPage.sound.state())).context;
+  const resume = async () => {
+    await page.keyboard.press("Escape");
+    await page.waitForTimeout(300);
+    return [await control({ cmd: "state" }), (await page.evaluate(() => SwarmPage.sound.state())).context];
+  };
+  const [playsOn, soundOn] = await resume();
   check(!playsOn.GameIsPaused && soundOn === "running", `the game resumes from there, with its sound (${soundOn})`);
+  // A browser runs no frame for a hidden page: one hidden and shown again between two frames.
+  await page.evaluate(() => {
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+    document.dispatchEvent(new Event("visibilitychange"));
+    delete document.visibilityState;
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  await page.waitForTimeout(300);
+  const unseen = await control({ cmd: "state" });
+  check(unseen.GameIsPaused && unseen.buttons.includes("resume"),
+        `a page hidden while it runs no frames comes back paused all the same (buttons ${unseen.buttons})`);
+  await resume();
 
   // ---- Turned on its side: the game pauses under a card, and upright again it is fitted anew ----
   const cardShows = () => page.evaluate(() => !document.getElementById("turn-upright").hidden);

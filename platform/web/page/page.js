@@ -169,11 +169,16 @@ const SwarmPage = (() => {
 
   // ---- Visibility: a hidden page is a game in the background ----
   let visible = document.visibilityState !== "hidden";
+  // A hidden page gets no frames, so the game may never see it hidden: the spells away are
+  // counted for it, and the sound is held here at once.
+  let awaySpells = 0;
   document.addEventListener("visibilitychange", () => {
     visible = document.visibilityState !== "hidden";
     if (!visible) {
+      ++awaySpells;
       cancelFingers();
       keepPrefs();
+      if (audio && soundUnlocked) audio.suspend();
     }
   });
   window.addEventListener("pagehide", () => keepPrefs());
@@ -520,6 +525,11 @@ const SwarmPage = (() => {
     takeMutePresses() {
       const n = mutePresses;
       mutePresses = 0;
+      return n;
+    },
+    takeAwaySpells() {
+      const n = awaySpells;
+      awaySpells = 0;
       return n;
     },
     // Shown, started and upright: a page that waits for its first tap or for the phone to turn
