@@ -34,6 +34,8 @@ const served = mkdtempSync(join(tmpdir(), "swarm-page-"));
 cpSync(pageDir, served, { recursive: true });
 const serverProcess = spawn("/usr/bin/python3", [join(dirname(fileURLToPath(import.meta.url)), "serve_page.py"), served, "--port", "0"],
                             { stdio: ["ignore", "pipe", "pipe"] });
+// Whatever ends the test (a failure, a broken pipe) ends the server with it.
+process.on("exit", () => serverProcess.kill());
 // Every answer the server gives: [request, status, body bytes, encoding].
 const answers = [];
 readline.createInterface({ input: serverProcess.stderr }).on("line", (line) => {
