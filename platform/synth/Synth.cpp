@@ -1,6 +1,7 @@
 #include "platform/synth/Synth.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -67,19 +68,124 @@ float sineCycle(double phase) {
     return table[index] + fraction * (table[index + 1] - table[index]);
 }
 
+void fft(std::vector<std::complex<double>>& data) {
+    const std::size_t n = data.size();
+    if (n & (n - 1)) throw std::invalid_argument("fft: the size must be a power of two");
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(data[i], data[j]);
+    }
+    // Twiddles from one table, each computed directly: no error builds up along a long transform.
+    std::vector<std::complex<double>> twiddle(n / 2);
+    for (std::size_t k = 0; k < n / 2; ++k) twiddle[k] = std::polar(1.0, -kTwoPi * static_cast<double>(k) / n);
+    for (std::size_t length = 2; length <= n; length <<= 1) {
+        const std::size_t stride = n / length;
+        for (std::size_t start = 0; start < n; start += length)
+            for (std::size_t k = 0; k < length / 2; ++k) {
+                const std::complex<double> odd = data[start + k + length / 2] * twiddle[k * stride];
+                data[start + k + length / 2] = data[start + k] - odd;
+                data[start + k] += odd;
+            }
+    }
+}
+
 namespace {
 
-// The correction that turns a naive step into a band-limited one, for phase t at step size dt.
-double polyBlep(double t, double dt) {
-    if (t < dt) {
-        t /= dt;
-        return t + t - t * t - 1.0;
+// Band-limited waveforms from tables, each table holding only the harmonics that stay below the
+// band's edge up to the highest pitch it serves. The harmonic counts fall by half an octave from
+// table to table, so every pitch keeps its harmonics to within half an octave of the edge. Over the
+// top eighth of an octave of its range a table fades into the next, so a glide or a vibrato never
+// switches tables in a step.
+constexpr double kBandEdge = 0.45;  // of the sample rate: 19.8 kHz at 44.1 kHz
+// Harmonics of each table, 1024 / 2^(t/2) rounded down: from the whole band at 19 Hz to the lone
+// fundamental.
+constexpr std::array kHarmonics = {1024, 724, 512, 362, 256, 181, 128, 90, 64, 45, 32, 22, 16, 11, 8, 5, 4, 2, 2, 1, 1};
+constexpr int kTables = static_cast<int>(kHarmonics.size());
+constexpr double kFadeFrom = 0.917;  // 2^(-1/8) of a table's highest step: where it starts to fade
+// Samples per cycle against harmonics that keep the cubic interpolation's own aliases far down.
+constexpr int kOversampling = 8;
+constexpr int kFewestSamples = 512;
+
+// The table for a step (frequency over sample rate), and how far it has faded into the next one.
+struct Blend {
+    int table;
+    double fade;
+};
+
+// Searched from the table of the step before: a glide or a vibrato moves a table at a time, if at all.
+Blend blendAt(double step, int from) {
+    const double perHarmonic = std::abs(step) / kBandEdge;  // a harmonic's share of the band
+    int table = from;
+    while (table + 1 < kTables && kHarmonics[table] * perHarmonic > 1.0) ++table;
+    while (table > 0 && kHarmonics[table - 1] * perHarmonic <= 1.0) --table;
+    constexpr double kFadeScale = 1.0 / (1.0 - kFadeFrom);
+    const double fade = (kHarmonics[table] * perHarmonic - kFadeFrom) * kFadeScale;
+    return {table, table + 1 < kTables ? std::clamp(fade, 0.0, 1.0) : 0.0};
+}
+
+class BandLimitedWave {
+public:
+    // `amplitude(k)` is the sine amplitude of harmonic k.
+    explicit BandLimitedWave(double (*amplitude)(int harmonic));
+    double at(double phase, const Blend& blend) const {
+        const double value = tables_[blend.table].at(phase);
+        if (blend.fade == 0.0) return value;
+        return value + blend.fade * (tables_[blend.table + 1].at(phase) - value);
     }
-    if (t > 1.0 - dt) {
-        t = (t - 1.0) / dt;
-        return t * t + t + t + 1.0;
+
+private:
+    struct Table {
+        int size;                    // samples in a cycle, a power of two
+        std::vector<float> samples;  // a cycle with one more sample before and two after, for the cubic
+        double at(double phase) const;
+    };
+    std::vector<Table> tables_;
+};
+
+BandLimitedWave::BandLimitedWave(double (*amplitude)(int)) {
+    for (int t = 0; t < kTables; ++t) {
+        const int harmonics = kHarmonics[t];
+        Table table;
+        table.size = kFewestSamples;
+        while (table.size < kOversampling * harmonics) table.size *= 2;
+        // A sum of sines is the imaginary part of a sum of exponentials: one transform per table.
+        std::vector<std::complex<double>> spectrum(table.size);
+        for (int k = 1; k <= harmonics; ++k) spectrum[k] = amplitude(k);
+        fft(spectrum);
+        table.samples.resize(table.size + 3);
+        for (int i = -1; i <= table.size + 1; ++i)
+            table.samples[i + 1] = static_cast<float>(-spectrum[(i + table.size) % table.size].imag());
+        tables_.push_back(std::move(table));
     }
-    return 0.0;
+}
+
+double BandLimitedWave::Table::at(double phase) const {
+    double position = phase * size;
+    if (position >= size) position -= size;  // a phase a hair below a whole cycle can round up to it
+    const auto index = static_cast<int>(position);
+    const auto t = static_cast<float>(position - index);
+    const float* p = samples.data() + index;  // p[1] is the sample at `index`
+    // Catmull-Rom through the four nearest samples.
+    const float a = p[0], b = p[1], c = p[2], d = p[3];
+    return b + 0.5f * t * (c - a + t * (2.0f * a - 5.0f * b + 4.0f * c - d + t * (3.0f * (b - c) + d - a)));
+}
+
+// The ramp rises from -1 to 1 over a cycle and drops back at its end: 2 phase - 1.
+double rampHarmonic(int k) { return -2.0 / (kPi * k); }
+
+// The triangle starts at zero, rising, like the sine.
+double triangleHarmonic(int k) { return k % 2 ? ((k / 2) % 2 ? -8.0 : 8.0) / (kPi * kPi * k * k) : 0.0; }
+
+const BandLimitedWave& rampWave() {
+    static const BandLimitedWave wave(rampHarmonic);
+    return wave;
+}
+
+const BandLimitedWave& triangleWave() {
+    static const BandLimitedWave wave(triangleHarmonic);
+    return wave;
 }
 
 }  // namespace
@@ -93,22 +199,24 @@ double Oscillator::advance(double hz) {
 float Oscillator::sine(double hz) { return sineCycle(advance(hz)); }
 
 float Oscillator::triangle(double hz) {
-    const double u = wrap01(advance(hz) + 0.25);  // starts at zero, rising, like the sine
-    return static_cast<float>(1.0 - 4.0 * std::abs(u - 0.5));
+    const Blend blend = blendAt(hz / rate_, table_);
+    table_ = blend.table;
+    return static_cast<float>(triangleWave().at(advance(hz), blend));
 }
 
 float Oscillator::saw(double hz) {
-    const double dt = std::min(0.5, hz / rate_);
-    const double u = wrap01(advance(hz) + 0.5);  // starts at zero
-    return static_cast<float>(2.0 * u - 1.0 - polyBlep(u, dt));
+    const Blend blend = blendAt(hz / rate_, table_);
+    table_ = blend.table;
+    return static_cast<float>(rampWave().at(wrap01(advance(hz) + 0.5), blend));  // starts at zero
 }
 
 float Oscillator::pulse(double hz, double width) {
-    const double dt = std::min(0.5, hz / rate_);
+    // The difference of two ramps a width apart: high until the width, low after, with no offset.
+    const Blend blend = blendAt(hz / rate_, table_);
+    table_ = blend.table;
     const double t = advance(hz);
-    double v = t < width ? 1.0 : -1.0;
-    v += polyBlep(t, dt) - polyBlep(wrap01(t + 1.0 - width), dt);
-    return static_cast<float>(v - (2.0 * width - 1.0));  // without the duty cycle's DC offset
+    const BandLimitedWave& ramp = rampWave();
+    return static_cast<float>(ramp.at(wrap01(t - width), blend) - ramp.at(t, blend));
 }
 
 ExpGlide::ExpGlide(double from, double to, double seconds, int sampleRate)

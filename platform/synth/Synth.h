@@ -5,6 +5,7 @@
 // Everything here is deterministic: noise comes from a seeded generator of our own, and no state is
 // shared between calls, so the same calls give the same samples on every run.
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -55,11 +56,17 @@ private:
     std::uint64_t state_;
 };
 
+// In-place discrete Fourier transform, X[k] = sum of x[n] e^(-2 pi i k n / N); N a power of two,
+// else std::invalid_argument. It builds the oscillators' tables and measures what they make.
+void fft(std::vector<std::complex<double>>& data);
+
 // Sine of a phase given in cycles, from a table: cheaper than std::sin and exact enough for audio.
 float sineCycle(double phase);
 
-// Phase-accumulating oscillator. Frequency may change every sample (glides, vibrato). Saw and pulse
-// are band-limited with PolyBLEP so high notes stay clean instead of buzzing with aliases.
+// Phase-accumulating oscillator. Frequency and pulse width may change every sample (glides, vibrato,
+// pulse-width sweeps). Triangle, saw and pulse are band-limited, drawn from tables of their
+// harmonics, so that nothing folds back from above half the sample rate: high notes stay clean
+// instead of buzzing with aliases.
 class Oscillator {
 public:
     explicit Oscillator(int sampleRate, double startPhase = 0.0) : rate_(sampleRate), phase_(startPhase) {}
@@ -71,6 +78,7 @@ private:
     double advance(double hz);  // returns the phase before stepping
     int rate_;
     double phase_;
+    int table_ = 0;  // the band-limited table of the last sample, where the next one's search starts
 };
 
 // Exponential glide from one value to another over a time, then holding; steps by multiplication.
