@@ -1,6 +1,5 @@
 #pragma once
-// Plain records as compact JSON, members in declaration order, and what reads JSON from outside
-// needs before it trusts it.
+// JSON values, and what reads JSON from outside needs before it trusts it.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +8,11 @@
 #include <nlohmann/json.hpp>
 
 namespace platform {
-using Json = nlohmann::ordered_json;
+// Objects are sorted maps: finding a member costs a few comparisons however many it has, so text
+// from outside with any number of keys is read in time that grows with its length alone (an
+// insertion-ordered object searches every member it holds for each new one). Members are written
+// in the order of their keys.
+using Json = nlohmann::json;
 
 // Whether `text` nests arrays and objects no deeper than `limit`, told by a scan that parses
 // nothing. Printing, copying and comparing a parsed value recurse once per level, so text from

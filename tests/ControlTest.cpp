@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "app/Control.h"
@@ -225,6 +226,9 @@ TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
     const std::string longScene = R"({"cmd":"load","scene":")" + longName + "\"}";
     const std::string longField = "{\"cmd\":\"state\",\"" + longName + "\":1}";
     const std::string unclosed = R"({"cmd":"load","scene":")" + longName;
+    std::string manyKeys = R"({"cmd":"state")";
+    for (int key = 0; key < 100000; ++key) manyKeys += ",\"k" + std::to_string(key) + "\":0";
+    manyKeys += "}";
     const struct {
         std::string line;
         const char* error;
@@ -248,6 +252,7 @@ TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
         {deepField, "a command nests at most 8 levels deep"},
         {longScene, "unknown scene \"xxxxx"},
         {longField, "unknown field \"xxxxx"},
+        {manyKeys, "unknown field \"k0\" for state"},
         {unclosed, "bad JSON"},
         {"{\"cmd\":\"jump\xff\"}", "bad JSON: parse error at line 1, column 13"},
         {R"({"cmd":"step","frame":3})", "unknown field \"frame\" for step (it takes frames, dt)"},
@@ -279,6 +284,13 @@ TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
     EXPECT_EQ(after["frame"], before["frame"]) << "no bad line runs a frame";
     EXPECT_EQ(after["spiders"], before["spiders"]);
     EXPECT_EQ(send({{"cmd", "step"}, {"frames", 2}})["frame"], before["frame"].get<int>() + 2);
+}
+
+// A line, a file or a recording holding an object of many members is read in time that grows with
+// its length: each member is placed in a sorted map, not searched for among all the others.
+TEST(OutsideInput, ObjectsAreReadIntoSortedMaps) {
+    EXPECT_TRUE((std::is_same_v<Json::object_t, std::map<std::string, Json, Json::object_comparator_t>>));
+    EXPECT_EQ(Json::parse(R"({"b":1,"a":2,"b":3})").dump(), R"({"a":2,"b":3})") << "the last of a repeated key";
 }
 
 TEST_F(ControlTest, AFingerEndedWithoutAPointLiftsWhereItLastWas) {
