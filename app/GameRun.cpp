@@ -46,7 +46,10 @@ bool GameRun::done() const { return playback_ && playback_->done(session_->engin
 
 ReplayOutcome GameRun::outcome() { return playback_ ? playback_->outcome(*session_) : ReplayOutcome{session_->summary(), 0, {}}; }
 
-bool GameRun::finish(std::string& error) { return !recorder_ || recorder_->finish(*session_, error); }
+bool GameRun::finish(std::string& error) {
+    session_->saveBeforeEnd();
+    return !recorder_ || recorder_->finish(*session_, error);
+}
 
 void runOnHost(platform::Host& host, GameRun& run, const std::function<bool()>& stop) {
     while (frameOnHost(host, run, stop)) {

@@ -46,7 +46,8 @@ public:
     bool done() const;
     // How the recording played back went.
     ReplayOutcome outcome();
-    // Ends the recording being made; false with the reason in `error` when it was not written whole.
+    // Ends the run: a save that failed tries once more (Session::saveBeforeEnd), and the recording
+    // being made ends; false with the reason in `error` when it was not written whole.
     bool finish(std::string& error);
 
 private:

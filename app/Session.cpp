@@ -28,33 +28,54 @@ Session::Session(const SessionConfig& config)
     registerScenes(engine_);
     loadSounds(engine_, nullptr);
     if (!engine_.loadScene(config.firstScene)) engine_.loadScene(0);
+    watched_ = {{"scores", &engine_.prefs()}, {"settings", &engine_.settings().store()}};
 }
 
 void Session::step(float dt) {
     engine_.frame(dt);
     countKills();
-    reportFailedSaves();
+    reportStores();
 }
 
-int Session::failedSaves() { return engine_.prefs().failedSaves() + engine_.settings().failedSaves(); }
+int Session::failedSaves() {
+    int failed = 0;
+    for (const Watched& w : watched_) failed += w.store->failedSaves();
+    return failed;
+}
 
-// Each failed save once, as it happens, for whoever watches a run without a screen.
-void Session::reportFailedSaves() {
-    const struct {
-        const char* what;
-        int failures;
-        const std::string& problem;
-        int& reported;
-    } stores[] = {
-        {"score", engine_.prefs().failedSaves(), engine_.prefs().problem(), reportedScoreFailures_},
-        {"settings", engine_.settings().failedSaves(), engine_.settings().problem(), reportedSettingsFailures_},
-    };
-    for (const auto& store : stores) {
-        if (store.failures == store.reported) continue;
-        store.reported = store.failures;
-        std::cerr << "spider-swarm: the " << store.what << " could not be saved: " << store.problem
+void Session::reportStores() {
+    for (Watched& w : watched_) {
+        const auto& asides = w.store->setAsides();
+        for (; w.setAsides < asides.size(); ++w.setAsides) {
+            const Prefs::SetAside& aside = asides[w.setAsides];
+            std::string unread;
+            for (const std::string& part : aside.unread) unread += (unread.empty() ? "" : "; ") + part;
+            std::cerr << "spider-swarm: the stored " << w.what << " were damaged ("
+                      << (unread.empty() ? "not as the game writes them" : "the game could not read " + unread)
+                      << "). What could be read of them is kept, and the file as it was is kept as "
+                      << aside.copy.string() << ".\n";
+        }
+        if (w.store->failedSaves() == w.failures) continue;
+        w.failures = w.store->failedSaves();
+        std::cerr << "spider-swarm: the " << w.what << " could not be saved: " << w.store->problem()
                   << ". The next save tries again.\n";
     }
+}
+
+void Session::saveBeforeEnd() {
+    reportStores();
+    for (Watched& w : watched_) {
+        if (!w.store->unsaved() || w.store->save()) continue;
+        w.failures = w.store->failedSaves();
+        std::cerr << "spider-swarm: the " << w.what << " of this run could not be saved before it ended: "
+                  << w.store->problem() << ".\n";
+    }
+}
+
+bool Session::unsaved() const {
+    for (const Watched& w : watched_)
+        if (w.store->unsaved()) return true;
+    return false;
 }
 
 Starter* Session::starter() {

@@ -46,17 +46,31 @@ public:
     Json summary();
     // The saves of the scores and the settings that have failed in this run.
     int failedSaves();
+    // Says on standard error, once each, what has become of the stores since the last call: a
+    // save that failed, a damaged file set aside.
+    void reportStores();
+    // At the end of a run: changes not saved yet are tried once more (waiting a moment for a lock
+    // another game holds), and told of when they still cannot be kept.
+    void saveBeforeEnd();
+    // Changes of the scores or the settings not saved yet.
+    bool unsaved() const;
 
 private:
+    // A store as the reports have told of it so far.
+    struct Watched {
+        const char* what;
+        Prefs* store;
+        int failures = 0;
+        std::size_t setAsides = 0;
+    };
+
     void countKills();
-    void reportFailedSaves();
 
     Engine engine_;
     platform::LocalPushService* push_;
     std::set<std::uint64_t> killed_;
     std::vector<GameObject*> tagged_;
-    int reportedScoreFailures_ = 0;
-    int reportedSettingsFailures_ = 0;
+    std::vector<Watched> watched_;
 };
 
 // Tells the engine how long each sound of the game lasts and, with a sound device, how to make

@@ -26,22 +26,14 @@ bool checkAssets(std::string& error) {
 }
 
 void reportStoreProblems(platform::Engine& engine) {
-    engine.prefs().checkWritable();
-    engine.settings().checkWritable();
     const struct {
         const char* what;
-        const char* afresh;
-        const std::string& problem;
-        const fs::path& setAside;
-    } stores[] = {{"scores", "the table starts empty", engine.prefs().problem(), engine.prefs().setAside()},
-                  {"settings", "the settings start as they first were", engine.settings().problem(),
-                   engine.settings().setAside()}};
-    for (const auto& store : stores) {
-        if (!store.setAside.empty())
-            std::cerr << "spider-swarm: the stored " << store.what << " were damaged; the file is kept as "
-                      << store.setAside.string() << " and " << store.afresh << ".\n";
-        if (!store.problem.empty())
-            std::cerr << "spider-swarm: " << store.problem << "; " << store.what
+        platform::Prefs& store;
+    } stores[] = {{"scores", engine.prefs()}, {"settings", engine.settings().store()}};
+    for (const auto& [what, store] : stores) {
+        store.checkWritable();
+        if (!store.problem().empty())
+            std::cerr << "spider-swarm: " << store.problem() << "; " << what
                       << " cannot be saved. Choose another folder with --prefs DIR.\n";
     }
 }

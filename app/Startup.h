@@ -16,7 +16,7 @@ std::string assetDir();
 bool checkAssets(std::string& error);
 // Says on standard error (and goes on) when the scores or the settings cannot be kept: their
 // file cannot be read, or their folder cannot be written. The stores then say so themselves.
-// A damaged file that was set aside is told of too.
+// (A damaged file set aside is told of by the session, as later ones are.)
 void reportStoreProblems(platform::Engine& engine);
 
 // The --write-sounds mode: every sound of the game as a WAV file in `dir`, which is made if need

@@ -81,7 +81,8 @@ int runWindow(const Options& options) {
         std::cout << outcome.summary.dump() << std::endl;
         if (!outcome.mismatch.empty()) return fail(outcome.mismatch, 1);
     }
-    return 0;
+    // What could not be saved has been told of.
+    return run->session().unsaved() ? 1 : 0;
 }
 
 }  // namespace swarm

@@ -11,6 +11,13 @@ namespace swarm {
 
 namespace {
 
+using Unread = platform::Prefs::Unread;
+
+// What a report quotes of each part left out.
+constexpr std::size_t kLongestQuote = 60;
+// A text holding the table's text is read so many levels down, no more.
+constexpr int kDeepestText = 4;
+
 std::optional<std::int32_t> int32Of(const platform::Json& value) {
     constexpr auto lowest = std::numeric_limits<std::int32_t>::min();
     constexpr auto highest = std::numeric_limits<std::int32_t>::max();
@@ -24,35 +31,108 @@ std::optional<std::int32_t> int32Of(const platform::Json& value) {
     return std::nullopt;
 }
 
-// An entry's score; `whole` says whether the entry holds nothing else.
-std::optional<std::int32_t> scoreOf(std::string_view entryText, bool& whole) {
-    const platform::Json entry = platform::Json::parse(entryText, nullptr, false);
-    const bool scored = entry.is_object() && entry.contains("score");
-    const auto score = scored ? int32Of(entry.at("score")) : std::nullopt;
-    whole = score && entry.size() == 1;
-    return score;
+// The score a value's text is, if it is one; nothing nested is parsed.
+std::optional<std::int32_t> scoreIn(std::string_view text) {
+    if (!platform::nestsNoDeeperThan(text, 0)) return std::nullopt;
+    return int32Of(platform::Json::parse(text, nullptr, false));
 }
+
+// The text a JSON string literal holds, if `text` is one.
+std::optional<std::string> textIn(std::string_view text) {
+    if (!text.starts_with('"')) return std::nullopt;
+    const platform::Json value = platform::Json::parse(text, nullptr, false);
+    return value.is_string() ? std::optional(value.get<std::string>()) : std::nullopt;
+}
+
+std::string_view bare(std::string_view text) {
+    text = platform::withoutByteOrderMark(text);
+    while (!text.empty() && std::string_view(" \t\r\n").find(text.front()) != std::string_view::npos) text.remove_prefix(1);
+    return text;
+}
+
+// Found by their brackets and commas, not by parsing the whole: a number out of range or a NaN in
+// one part would make the whole text unparseable.
+class Reading {
+public:
+    Reading(HighScore& table, Unread& unread) : table_(table), unread_(unread) {}
+
+    void table(std::string_view text, int depth) {
+        text = bare(text);
+        if (depth > kDeepestText) return leftOut(text);
+        if (const auto inner = textIn(text)) return table(*inner, depth + 1);
+        if (text.starts_with('[')) return list(text, depth);
+        if (const auto score = scoreIn(text)) {
+            table_.highScores.emplace_back(*score);
+            return;
+        }
+        const auto members = platform::itemsOf(text, '{');
+        if (!members) return leftOut(text);
+        for (std::string_view item : *members) {
+            const auto member = platform::memberOf(item);
+            if (member && member->key == "highScores") list(member->value, depth);
+            else leftOut(item);
+        }
+    }
+
+private:
+    void list(std::string_view text, int depth) {
+        text = bare(text);
+        if (depth > kDeepestText) return leftOut(text);
+        if (const auto inner = textIn(text)) return list(*inner, depth + 1);
+        const auto entries = platform::itemsOf(text, '[');
+        if (!entries) return leftOut(text);
+        for (std::string_view entry : *entries) this->entry(entry);
+    }
+
+    // {"score":N}; anything else it holds is left out, and the whole of it when it has no score.
+    void entry(std::string_view text) {
+        const auto members = platform::itemsOf(text, '{');
+        std::optional<std::int32_t> score;
+        std::vector<std::string_view> others;
+        for (std::string_view item : members.value_or(std::vector<std::string_view>{})) {
+            const auto member = platform::memberOf(item);
+            const bool first = !score && member && member->key == "score";
+            if (first) score = scoreIn(member->value);
+            if (!first || !score) others.push_back(item);
+        }
+        if (!score) return leftOut(text);
+        table_.highScores.emplace_back(*score);
+        for (std::string_view other : others) leftOut(other);
+    }
+
+    void leftOut(std::string_view text) { unread_.push_back(platform::clipped(text, kLongestQuote)); }
+
+    HighScore& table_;
+    Unread& unread_;
+};
+
+// Best first; an older entry stays ahead of a newer equal one.
+void sortDescending(std::vector<HighScoreEntry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const HighScoreEntry& a, const HighScoreEntry& b) { return a.score > b.score; });
+}
+
+// A damaged preferences file keeps every score of each table it holds, in whatever form.
+platform::Json salvageTables(const std::vector<std::string_view>& texts, Unread& unread) {
+    HighScore all;
+    for (std::string_view text : texts) {
+        const HighScore one = HighScore::fromJson(text, &unread);
+        all.highScores.insert(all.highScores.end(), one.highScores.begin(), one.highScores.end());
+    }
+    if (all.highScores.empty()) return nullptr;
+    sortDescending(all.highScores);
+    return all.toJson();
+}
+
+[[maybe_unused]] const bool kTablesSalvaged = (platform::Prefs::salvageWith(kHighScoreKey, salvageTables), true);
 
 }  // namespace
 
-HighScore HighScore::fromJson(std::string_view text, bool* unreadable) {
+HighScore HighScore::fromJson(std::string_view text, Unread* unread) {
     HighScore table;
-    // Found by their brackets and commas, not by parsing the whole: a number out of range or a
-    // NaN in one entry would make the whole text unparseable.
-    const auto members = platform::nestsNoDeeperThan(text, kDeepestTable) ? platform::itemsOf(text, '{') : std::nullopt;
-    bool leftOut = !members;
-    for (std::string_view item : members.value_or(std::vector<std::string_view>{})) {
-        const auto member = platform::memberOf(item);
-        const bool isTable = member && member->key == "highScores";
-        const auto entries = isTable ? platform::itemsOf(member->value, '[') : std::nullopt;
-        leftOut = leftOut || !entries;
-        for (std::string_view entry : entries.value_or(std::vector<std::string_view>{})) {
-            bool whole = false;
-            if (const auto score = scoreOf(entry, whole)) table.highScores.emplace_back(*score);
-            leftOut = leftOut || !whole;
-        }
-    }
-    if (unreadable) *unreadable = leftOut;
+    Unread leftOut;
+    Reading(table, leftOut).table(text, 0);
+    if (unread) unread->insert(unread->end(), leftOut.begin(), leftOut.end());
     return table;
 }
 
@@ -76,35 +156,36 @@ ScoreEntry enterScore(HighScore table, std::int32_t score) {
         result.secondLine = "Best Score " + std::to_string(best);
     }
     table.highScores.emplace_back(score);
-    std::stable_sort(table.highScores.begin(), table.highScores.end(),
-                     [&](const HighScoreEntry& a, const HighScoreEntry& b) { return byScore(b, a); });
+    sortDescending(table.highScores);
     if (table.highScores.size() > kHighScoresKept)
         table.highScores.erase(table.highScores.begin() + kHighScoresKept, table.highScores.end());
     result.table = std::move(table);
     return result;
 }
 
-HighScore storedHighScores(const platform::Json& values, bool* unreadable) {
+ScoreEntry withoutStoredBest(std::int32_t score) {
+    ScoreEntry result;
+    result.firstLine = "Your Score " + std::to_string(score);
+    result.secondLine = "Best Score unknown";
+    return result;
+}
+
+HighScore storedHighScores(const platform::Json& values, Unread* unread) {
     const auto stored = values.find(kHighScoreKey);
-    bool leftOut = false;
-    HighScore table;
-    if (stored != values.end() && stored->is_string()) {
-        table = HighScore::fromJson(stored->get_ref<const std::string&>(), &leftOut);
-    } else if (stored != values.end()) {
-        // Not as the game writes it: whatever scores it holds are read all the same.
-        if (stored->is_object()) table = HighScore::fromJson(stored->dump(), &leftOut);
-        leftOut = true;
-    }
-    if (unreadable) *unreadable = leftOut;
+    if (stored == values.end()) return {};
+    if (stored->is_string()) return HighScore::fromJson(stored->get_ref<const std::string&>(), unread);
+    // Not as the game writes it: whatever scores it holds are read all the same.
+    const HighScore table = HighScore::fromJson(stored->dump(-1, ' ', false, platform::Json::error_handler_t::replace), unread);
+    if (unread) unread->push_back(std::string("the table kept as ") + stored->type_name() + ", not as its text");
     return table;
 }
 
-bool enterScoreInto(platform::Json& values, std::int32_t score, ScoreEntry& entered) {
-    bool unreadable = false;
-    HighScore table = storedHighScores(values, &unreadable);
+Unread enterScoreInto(platform::Json& values, std::int32_t score, ScoreEntry& entered) {
+    Unread unread;
+    HighScore table = storedHighScores(values, &unread);
     entered = enterScore(std::move(table), score);
     values[kHighScoreKey] = entered.table.toJson();
-    return unreadable;
+    return unread;
 }
 
 std::int32_t displayedScore(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Json.h"
+#include "platform/Prefs.h"
 
 namespace swarm {
 
@@ -24,12 +25,12 @@ struct HighScoreEntry {
 struct HighScore {
     std::vector<HighScoreEntry> highScores;
 
-    // Each entry is read on its own: one that is not {"score":N} with N a 32-bit integer is
-    // left out and the others stay, so a damaged entry costs no other score and never stops the
-    // game. `unreadable`, when given, tells whether anything was left out. Text nesting deeper
-    // than kDeepestTable reads as nothing.
-    static constexpr int kDeepestTable = 8;
-    static HighScore fromJson(std::string_view text, bool* unreadable = nullptr);
+    // Every score `text` holds, whichever form the table takes: the game's own text, the same as
+    // an object, the list of entries alone, one score as a number, or a text holding any of
+    // these. Each part is read on its own: one that is not {"score":N} with N a 32-bit integer
+    // is left out and the others stay, so a damaged part costs no other score and never stops
+    // the game. `unread`, when given, gets what was left out.
+    static HighScore fromJson(std::string_view text, platform::Prefs::Unread* unread = nullptr);
     // Compact JSON, members in declaration order.
     std::string toJson() const;
 };
@@ -45,15 +46,18 @@ struct ScoreEntry {
 // entry stays ahead of a newer equal one.
 ScoreEntry enterScore(HighScore table, std::int32_t score);
 
-// The table kept in the preferences `values`: as text, or as an object holding the same, which
-// the game never writes; empty when there is none. `unreadable` as for HighScore::fromJson, and
-// true for a table kept in any form but text.
-HighScore storedHighScores(const platform::Json& values, bool* unreadable = nullptr);
+// The end-screen lines when the stored table could not be read: there is no best to compare with.
+ScoreEntry withoutStoredBest(std::int32_t score);
+
+// The table kept in the preferences `values`, in any form HighScore::fromJson reads; empty when
+// there is none. `unread` as for HighScore::fromJson, and told of a table kept in any form but
+// its text, which the game never writes.
+HighScore storedHighScores(const platform::Json& values, platform::Prefs::Unread* unread = nullptr);
 
 // Enters `score` into the table kept in the preferences `values`, as a change of the store
-// (Prefs::Change): true when the table held something that could not be read, which the new
-// table leaves out, so the store keeps a copy of the file aside.
-bool enterScoreInto(platform::Json& values, std::int32_t score, ScoreEntry& entered);
+// (Prefs::Change): returns what the table held that could not be read, which the new table
+// leaves out, so the store keeps a copy of the file aside.
+platform::Prefs::Unread enterScoreInto(platform::Json& values, std::int32_t score, ScoreEntry& entered);
 
 // The score as the score display shows it; 0 when the text is not a 32-bit integer.
 std::int32_t displayedScore(std::string_view text);

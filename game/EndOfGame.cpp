@@ -174,8 +174,10 @@ void Starter::UpdateHighScore() {
     Prefs& prefs = engine().prefs();
     prefs.change([gameScore, entered](Json& values) { return enterScoreInto(values, gameScore, *entered); });
     prefs.save();
-    if (firstLine) firstLine->text = entered->firstLine;
-    if (secondLine) secondLine->text = entered->secondLine;
+    // A table that could not be read holds no best to beat: the score is not called a new best.
+    const ScoreEntry& shown = prefs.known() ? *entered : withoutStoredBest(gameScore);
+    if (firstLine) firstLine->text = shown.firstLine;
+    if (secondLine) secondLine->text = shown.secondLine;
 }
 
 // ---- In the game scene ----

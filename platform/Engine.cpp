@@ -45,6 +45,10 @@ void Engine::applyPendingLoad() {
     if (pendingIndex_ < 0) return;
     const int index = pendingIndex_;
     pendingIndex_ = -1;
+    // A save that failed tries again as the player leaves the scene, such as the game whose score
+    // it was to keep.
+    for (Prefs* store : {prefs_.get(), &settings_->store()})
+        if (store->unsaved()) store->save();
     audio_.stopAll();
     scene_.reset();
     physics_.reset();

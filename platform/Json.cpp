@@ -81,6 +81,12 @@ std::optional<MemberText> memberOf(std::string_view member) {
     return MemberText{key.get<std::string>(), trimmed(rest.substr(1))};
 }
 
+std::string_view withoutByteOrderMark(std::string_view text) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kMark)) text.remove_prefix(kMark.size());
+    return text;
+}
+
 std::string clipped(std::string_view text, std::size_t most) {
     if (text.size() <= most) return std::string(text);
     std::size_t cut = most;

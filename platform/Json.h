@@ -32,6 +32,9 @@ struct MemberText {
 };
 std::optional<MemberText> memberOf(std::string_view member);
 
+// `text` without the byte-order mark some editors put at the start of a UTF-8 file.
+std::string_view withoutByteOrderMark(std::string_view text);
+
 // `text` cut to at most `most` bytes (without splitting a character), marked when cut, so an
 // error message quoting outside input stays short.
 std::string clipped(std::string_view text, std::size_t most);

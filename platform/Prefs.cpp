@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <random>
 #include <thread>
 
 namespace platform {
@@ -21,22 +23,101 @@ using namespace std::chrono_literals;
 // Another game holds the lock only while it writes a few hundred bytes.
 constexpr auto kLongestLockWait = 2000ms;
 constexpr auto kLockPoll = 10ms;
+// What a report quotes of each thing it could not read.
+constexpr std::size_t kLongestQuote = 60;
 
-std::string systemReason() { return std::strerror(errno); }
+std::string systemReason() {
+    if (errno == ELOOP) return "it is a link, and the game follows no link in its folder";
+    return std::strerror(errno);
+}
+
+std::map<std::string, Prefs::Salvage>& salvageReaders() {
+    static std::map<std::string, Prefs::Salvage> readers;
+    return readers;
+}
+
+PrefsKeeper*& keeperInUse() {
+    static PrefsKeeper* keeper = nullptr;
+    return keeper;
+}
+
+std::string quoted(const std::string& key) { return Json(key).dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+}  // namespace
 
 // The store's file as it is on disk now.
 struct StoredFile {
     enum class State { Absent, Readable, Damaged, Unreadable };
     State state = State::Absent;
     std::string text;
-    Json values;
-    std::string why;  // Unreadable: the system's reason
+    bool whole = true;  // `text` is all of the file: it is not over the largest size
+    Json values = Json::object();  // Readable: the file's; Damaged: what could be read of it
+    Prefs::Unread unread;          // Damaged: what could not be read
+    std::string why;               // Unreadable: the system's reason
 };
+
+namespace {
+
+// The values of the object `text` holds, each member read on its own so that one that does not
+// parse costs no other; false when the text is not exactly an object with each key once.
+bool readMembers(std::string_view text, Json& values, Prefs::Unread& unread) {
+    const auto items = itemsOf(withoutByteOrderMark(text), '{');
+    if (!items) {
+        unread.push_back(clipped(text, kLongestQuote));
+        return false;
+    }
+    bool clean = true;
+    std::map<std::string, std::vector<std::string_view>> texts;  // by key, every value the file holds
+    for (std::string_view item : *items) {
+        const auto member = memberOf(item);
+        if (!member) {
+            unread.push_back(clipped(item, kLongestQuote));
+            clean = false;
+            continue;
+        }
+        auto& values = texts[member->key];
+        clean = clean && values.empty();
+        values.push_back(member->value);
+    }
+    const auto parsed = [](std::string_view value) {
+        // One level down in the file.
+        return nestsNoDeeperThan(value, Prefs::kDeepestNesting - 1) ? Json::parse(value, nullptr, false)
+                                                                     : Json(Json::value_t::discarded);
+    };
+    for (const auto& [key, found] : texts) {
+        if (found.size() == 1) {
+            Json value = parsed(found.front());
+            if (!value.is_discarded()) {
+                values[key] = std::move(value);
+                continue;
+            }
+        }
+        clean = false;
+        if (const auto reader = salvageReaders().find(key); reader != salvageReaders().end()) {
+            Json value = reader->second(found, unread);
+            if (!value.is_null()) values[key] = std::move(value);
+            continue;
+        }
+        // As a parser would have it, the last value that reads; every other is left out.
+        bool taken = false;
+        for (auto it = found.rbegin(); it != found.rend(); ++it) {
+            Json value = taken ? Json(Json::value_t::discarded) : parsed(*it);
+            if (!value.is_discarded()) {
+                values[key] = std::move(value);
+                taken = true;
+            } else {
+                unread.push_back(clipped(quoted(key) + ":" + std::string(*it), kLongestQuote));
+            }
+        }
+    }
+    return clean;
+}
 
 StoredFile readStored(const fs::path& file) {
     StoredFile out;
-    // Not blocking: a pipe in the file's place must not hang the game.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Not blocking: a pipe in the file's place must not hang the game. Not through a link: the
+    // file is the game's own.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         out.state = errno == ENOENT ? StoredFile::State::Absent : StoredFile::State::Unreadable;
         out.why = systemReason();
@@ -63,10 +144,14 @@ StoredFile readStored(const fs::path& file) {
         out.text.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    out.state = StoredFile::State::Damaged;
-    if (out.text.size() > Prefs::kLargestFile || !nestsNoDeeperThan(out.text, Prefs::kDeepestNesting)) return out;
-    out.values = Json::parse(out.text, nullptr, false);
-    if (!out.values.is_discarded() && out.values.is_object()) out.state = StoredFile::State::Readable;
+    out.whole = out.text.size() <= Prefs::kLargestFile;
+    if (!out.whole) {
+        out.state = StoredFile::State::Damaged;
+        out.unread.push_back("more than " + std::to_string(Prefs::kLargestFile) + " bytes");
+        return out;
+    }
+    const bool clean = readMembers(out.text, out.values, out.unread);
+    out.state = clean ? StoredFile::State::Readable : StoredFile::State::Damaged;
     return out;
 }
 
@@ -79,13 +164,14 @@ std::string cannotRead(const fs::path& file, const std::string& why) {
 class StoreLock {
 public:
     explicit StoreLock(const fs::path& file) {
-        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) {
+        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd_ < 0 && errno != ELOOP) {
             // A lock file made earlier locks as well read-only, where a new one cannot be made.
-            why_ = systemReason();
-            fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd_ < 0) return;
-            why_.clear();
+            fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        }
+        if (fd_ < 0) {
+            why_ = "cannot open " + file.string() + ": " + systemReason();
+            return;
         }
         for (auto waited = 0ms;; waited += kLockPoll) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
@@ -124,7 +210,25 @@ fs::path withSuffix(const fs::path& file, const std::string& suffix) {
     return out;
 }
 
-bool writeAll(int fd, const std::string& text) {
+// Creates a file that did not exist, under `base` and a suffix nobody can guess, and opens it
+// for writing; -1, with the reason in `why`, when it cannot.
+int createUnique(const fs::path& base, const std::string& suffix, fs::path& made, std::string& why) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = suffix + "-";
+        for (int i = 0; i < 10; ++i) name += kLetters[letter(device)];
+        made = withSuffix(base, name);
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    why = systemReason();
+    return -1;
+}
+
+bool writeAll(int fd, std::string_view text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -135,22 +239,26 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-// Puts `text` in `target` by way of a temporary file, so `target` holds the old text or the
-// new, never a mix. The folder still needs syncing for the rename to last.
-bool replaceFile(const fs::path& target, const std::string& text, const std::function<void()>& beforeReplace,
-                 std::string& why) {
-    const fs::path temp = withSuffix(target, ".tmp");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = systemReason();
-        return false;
-    }
+// Writes `text` into the open file `fd` and closes it: false, with the reason, when it did not
+// all reach the disk.
+bool writeAndClose(int fd, std::string_view text, std::string& why) {
     bool written = writeAll(fd, text) && ::fsync(fd) == 0;
     if (!written) why = systemReason();
     if (::close(fd) != 0 && written) {
         written = false;
         why = systemReason();
     }
+    return written;
+}
+
+// Puts `text` in `target` by way of a new file, so `target` holds the old text or the new, never
+// a mix. The folder still needs syncing for the rename to last.
+bool replaceFile(const fs::path& target, const std::string& text, const std::function<void()>& beforeReplace,
+                 std::string& why) {
+    fs::path temp;
+    const int fd = createUnique(target, ".tmp", temp, why);
+    if (fd < 0) return false;
+    bool written = writeAndClose(fd, text, why);
     if (written && beforeReplace) beforeReplace();
     if (written && ::rename(temp.c_str(), target.c_str()) != 0) {
         written = false;
@@ -168,15 +276,23 @@ bool syncFolder(const fs::path& dir, std::string& why) {
     return synced;
 }
 
-fs::path freeName(const fs::path& base) {
-    for (int n = 1;; ++n) {
-        const fs::path candidate = withSuffix(base, ".unreadable-" + std::to_string(n));
-        std::error_code ec;
-        if (!fs::exists(candidate, ec)) return candidate;
+// Creates the first free FILE.unreadable-N and opens it for writing.
+int createAside(const fs::path& file, fs::path& made, std::string& why) {
+    for (int n = 1; n < 100000; ++n) {
+        made = withSuffix(file, ".unreadable-" + std::to_string(n));
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
     }
+    why = systemReason();
+    return -1;
 }
 
 }  // namespace
+
+void Prefs::salvageWith(std::string key, Salvage salvage) { salvageReaders()[std::move(key)] = std::move(salvage); }
+
+void PrefsKeeper::use(PrefsKeeper* keeper) { keeperInUse() = keeper; }
 
 fs::path Prefs::defaultDir() {
     if (const char* dir = std::getenv("SWARM_PREFS_DIR"); dir && *dir) return dir;
@@ -185,17 +301,21 @@ fs::path Prefs::defaultDir() {
     return fs::current_path() / "spider-swarm-data";
 }
 
-Prefs::Prefs(fs::path dir, std::string fileName) : dir_(std::move(dir)), file_(dir_ / fileName) {
+Prefs::Prefs(fs::path dir, std::string fileName)
+    : dir_(std::move(dir)), file_(dir_ / fileName), keeper_(keeperInUse()) {
+    if (keeper_) keeper_->attach(*this);
     StoredFile stored = readStored(file_);
-    if (stored.state == StoredFile::State::Damaged) {
-        // Looked at again under the lock: a file another game has just written whole is not the
-        // damaged one seen a moment ago.
-        StoreLock lock(withSuffix(file_, ".lock"));
-        if (lock.held()) stored = readStored(file_);
-        if (stored.state == StoredFile::State::Damaged) setDamagedAside();
-    }
-    if (stored.state == StoredFile::State::Readable) data_ = std::move(stored.values);
+    data_ = std::move(stored.values);
+    known_ = stored.state != StoredFile::State::Unreadable;
     if (stored.state == StoredFile::State::Unreadable) problem_ = cannotRead(file_, stored.why);
+    // What could be read of a damaged file replaces it at once, its copy set aside, so the
+    // player is told now and a killed game loses nothing of it. The save looks again under the
+    // lock: a file another game has just written whole is not the damaged one seen a moment ago.
+    if (stored.state == StoredFile::State::Damaged) trySave();
+}
+
+Prefs::~Prefs() {
+    if (keeper_) keeper_->detach(*this);
 }
 
 int Prefs::getInt(const std::string& key, int fallback) const {
@@ -206,7 +326,7 @@ int Prefs::getInt(const std::string& key, int fallback) const {
 void Prefs::setInt(const std::string& key, int value) {
     change([key, value](Json& values) {
         values[key] = value;
-        return false;
+        return Unread{};
     });
 }
 
@@ -218,14 +338,14 @@ std::string Prefs::getString(const std::string& key, const std::string& fallback
 void Prefs::setString(const std::string& key, const std::string& value) {
     change([key, value](Json& values) {
         values[key] = value;
-        return false;
+        return Unread{};
     });
 }
 
 void Prefs::remove(const std::string& key) {
     change([key](Json& values) {
         values.erase(key);
-        return false;
+        return Unread{};
     });
 }
 
@@ -249,44 +369,84 @@ bool Prefs::trySave() {
     std::error_code ec;
     fs::create_directories(dir_, ec);
     if (ec) return fail("cannot save in " + dir_.string() + ": " + ec.message());
-    const fs::path lockFile = withSuffix(file_, ".lock");
-    const StoreLock lock(lockFile);
+    const StoreLock lock(withSuffix(file_, ".lock"));
     if (!lock.held()) return fail("cannot save in " + dir_.string() + ": " + lock.why());
+    if (keeper_) keeper_->bringIn(file_);
     StoredFile disk = readStored(file_);
     if (disk.state == StoredFile::State::Unreadable) return fail(cannotRead(file_, disk.why));
-    Json values = disk.state == StoredFile::State::Readable ? std::move(disk.values) : Json::object();
-    bool dropped = false;
-    for (const Change& c : pending_) dropped = c(values) || dropped;
+    known_ = true;
+    Json values = std::move(disk.values);
+    Unread unread = std::move(disk.unread);
+    for (const Change& c : pending_)
+        for (std::string& dropped : c(values)) unread.push_back(std::move(dropped));
     // What this game shows from now on: the file as another game may have left it, with this
     // game's changes, whether or not they reach the disk this time.
     data_ = values;
-    if (disk.state == StoredFile::State::Damaged && !setDamagedAside()) return false;
-    if (dropped && disk.state == StoredFile::State::Readable && !copyAside(disk.text)) return false;
+    if ((disk.state == StoredFile::State::Damaged || !unread.empty()) && !keepAside(disk, std::move(unread)))
+        return false;
     std::string why;
     if (!replaceFile(file_, values.dump(-1, ' ', false, Json::error_handler_t::replace), beforeReplace, why))
         return fail("cannot save " + file_.string() + ": " + why);
-    pending_.clear();
     // The changes are in the file now: a later save writes it again, it does not apply them twice.
+    written_ = pending_.size();
+    if (!keeper_) pending_.clear();
     if (!syncFolder(dir_, why)) return fail("saved " + file_.string() + ", but its folder could not be synced: " + why);
-    problem_.clear();
-    return true;
+    return handOver(file_);
 }
 
-bool Prefs::setDamagedAside() {
-    const fs::path aside = freeName(file_);
-    std::error_code ec;
-    fs::rename(file_, aside, ec);
-    if (ec) return fail("cannot set the damaged " + file_.string() + " aside: " + ec.message());
-    setAside_ = aside;
-    return true;
-}
-
-bool Prefs::copyAside(const std::string& text) {
-    const fs::path aside = freeName(file_);
+// The file as it was, before what could not be read of it goes: copied, or moved when it is too
+// large to have been read whole.
+bool Prefs::keepAside(const StoredFile& disk, Unread unread) {
+    fs::path aside;
     std::string why;
-    if (!replaceFile(aside, text, {}, why)) return fail("cannot keep a copy of " + file_.string() + " aside: " + why);
-    setAside_ = aside;
+    const int fd = createAside(file_, aside, why);
+    bool kept = fd >= 0;
+    if (kept && disk.whole) kept = writeAndClose(fd, disk.text, why);
+    if (kept && !disk.whole) {
+        ::close(fd);
+        // Over the empty file just made, which keeps the name for it.
+        kept = ::rename(file_.c_str(), aside.c_str()) == 0;
+        if (!kept) why = systemReason();
+    }
+    if (!kept) {
+        if (fd >= 0) ::unlink(aside.c_str());
+        return fail("cannot keep a copy of " + file_.string() + " aside: " + why);
+    }
+    setAsides_.push_back({aside, std::move(unread)});
+    return handOver(aside);
+}
+
+bool Prefs::handOver(const fs::path& file) {
+    if (!keeper_) {
+        problem_.clear();
+        return true;
+    }
+    std::string why;
+    switch (keeper_->keep(file, why)) {
+        case PrefsKeeper::Answer::Kept:
+            if (file == file_) kept();
+            return true;
+        case PrefsKeeper::Answer::NotKept: return fail("cannot keep " + file.string() + ": " + why);
+        case PrefsKeeper::Answer::Later: return true;
+    }
     return true;
+}
+
+void Prefs::kept() {
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(std::min(written_, pending_.size())));
+    written_ = 0;
+    problem_.clear();
+}
+
+void Prefs::notKept(std::string why) {
+    ++failedSaves_;
+    problem_ = "cannot keep " + file_.string() + ": " + why;
+}
+
+std::optional<Prefs::SetAside> Prefs::takeNews() {
+    if (told_ == setAsides_.size()) return std::nullopt;
+    told_ = setAsides_.size();
+    return setAsides_.back();
 }
 
 bool Prefs::checkWritable() {
@@ -295,12 +455,10 @@ bool Prefs::checkWritable() {
     std::string why = ec.message();
     bool writable = !ec;
     if (writable) {
-        const fs::path probe = withSuffix(file_, ".probe");
-        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        writable = fd >= 0 && writeAll(fd, "ok") && ::fsync(fd) == 0;
-        if (!writable) why = systemReason();
-        if (fd >= 0) ::close(fd);
-        ::unlink(probe.c_str());
+        fs::path probe;
+        const int fd = createUnique(file_, ".probe", probe, why);
+        writable = fd >= 0 && writeAndClose(fd, "ok", why);
+        if (fd >= 0) ::unlink(probe.c_str());
     }
     if (!writable) problem_ = "cannot save in " + dir_.string() + ": " + why;
     return writable;

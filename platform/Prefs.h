@@ -4,22 +4,34 @@
 //
 // Several games may share the folder. A save takes the lock on the store's lock file
 // (FILE.lock), reads the file as it is on disk, applies this game's changes since its last save
-// to what it read, and writes the result back (write, fsync, rename, fsync the folder), so no
-// game's values overwrite another's.
+// to what it read, and writes the result back (write a new file, fsync, rename it over the old,
+// fsync the folder), so no game's values overwrite another's.
 //
-// A file holding more than kLargestFile bytes, nesting deeper than kDeepestNesting or not a
-// JSON object is damaged: it is set aside as FILE.unreadable-N and the store starts empty. A file
-// that exists but cannot be read (no rights, a read error) is not damage: it is left as it is,
-// problem() says so and no save replaces it until it can be read again.
+// The game follows no link in the folder: every file it writes there is opened without following
+// one (its new files under names nobody can have made first), and a link where the store's file
+// or its lock file belongs is refused, with the reason in problem(), and left as it is.
+//
+// A file that is not a JSON object with each key once, holds more than kLargestFile bytes or
+// nests deeper than kDeepestNesting is damaged. What can be read of it is kept: each member is
+// read on its own, and a key that a salvage reader is registered for (salvageWith) gets every
+// value the file holds for it; the file as it was is copied aside as FILE.unreadable-N and
+// replaced by what was read. A file that exists but cannot be read (no rights, a read error, a
+// link) is not damage: it is left as it is, problem() says so and no save replaces it until it
+// can be read again.
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Json.h"
 
 namespace platform {
+
+class PrefsKeeper;
+struct StoredFile;
 
 class Prefs {
 public:
@@ -27,12 +39,25 @@ public:
     static constexpr std::size_t kLargestFile = 1 << 20;
     static constexpr int kDeepestNesting = 8;
 
+    // What could not be read and was left out, each as it was written (cut short).
+    using Unread = std::vector<std::string>;
+
     // A change whose result depends on the values it meets, such as a score entered into a
-    // table. True when it dropped something of theirs that could not be read: the file is then
-    // copied aside before it is replaced.
-    using Change = std::function<bool(Json& values)>;
+    // table. It returns what of theirs it could not read and dropped: the file is then copied
+    // aside before it is replaced.
+    using Change = std::function<Unread(Json& values)>;
+
+    // How the owner of a key reads it from a damaged file that holds the key more than once or
+    // holds a value of it that does not parse: given the text of each value the file holds for
+    // it, in order, the value to keep (null for none), with what it could not read in `unread`.
+    using Salvage = std::function<Json(const std::vector<std::string_view>& texts, Unread& unread)>;
+    // For every store of the program; a feature registers its reader as the program starts.
+    static void salvageWith(std::string key, Salvage salvage);
 
     explicit Prefs(std::filesystem::path dir, std::string fileName = "prefs.json");
+    ~Prefs();
+    Prefs(const Prefs&) = delete;
+    Prefs& operator=(const Prefs&) = delete;
 
     int getInt(const std::string& key, int fallback = 0) const;
     void setInt(const std::string& key, int value);
@@ -41,10 +66,15 @@ public:
     bool has(const std::string& key) const { return data_.contains(key); }
     void remove(const std::string& key);
     const Json& all() const { return data_; }
+    // Whether the values are the file's: false while the file is there but cannot be read, so
+    // they hold only this game's changes.
+    bool known() const { return known_; }
 
     // Applied to the values in memory at once, and to the values on disk at the next save that
     // succeeds; every save until then tries again.
     void change(Change change);
+    // Changes not on disk yet.
+    bool unsaved() const { return !pending_.empty(); }
 
     // Writes atomically: a crash at any moment leaves the old file or the new one, never a torn
     // one. False, with the reason in problem(), when the values could not be put on disk; they
@@ -61,8 +91,17 @@ public:
     bool checkWritable();
 
     const std::filesystem::path& file() const { return file_; }
-    // Where something unreadable was last set aside, if anything was.
-    const std::filesystem::path& setAside() const { return setAside_; }
+
+    // A copy of the file set aside, in this run, before what could not be read of it went.
+    struct SetAside {
+        std::filesystem::path copy;
+        Unread unread;
+    };
+    const std::vector<SetAside>& setAsides() const { return setAsides_; }
+    // Where something was last set aside; empty if nothing was.
+    std::filesystem::path setAside() const { return setAsides_.empty() ? std::filesystem::path{} : setAsides_.back().copy; }
+    // The newest copy set aside since the last call, for telling the player once.
+    std::optional<SetAside> takeNews();
 
     // Test hook: runs after the new contents are on disk and before they replace the old file.
     std::function<void()> beforeReplace;
@@ -70,19 +109,45 @@ public:
     // The folder for the store: $SWARM_PREFS_DIR, else the per-user data folder.
     static std::filesystem::path defaultDir();
 
+    // For a keeper (see PrefsKeeper): the file it was handed has been kept, or could not be.
+    void kept();
+    void notKept(std::string why);
+
 private:
     bool trySave();
     bool fail(std::string why);
-    bool setDamagedAside();
-    bool copyAside(const std::string& text);
+    bool keepAside(const StoredFile& disk, Unread unread);
+    bool handOver(const std::filesystem::path& file);
 
     std::filesystem::path dir_;
     std::filesystem::path file_;
-    std::filesystem::path setAside_;
     Json data_ = Json::object();
+    bool known_ = true;
     std::vector<Change> pending_;  // changes not yet on disk, in order
+    std::size_t written_ = 0;      // of them, how many the file a keeper holds was written with
     std::string problem_;
     int failedSaves_ = 0;
+    std::vector<SetAside> setAsides_;
+    std::size_t told_ = 0;  // of them, how many takeNews() has given
+    PrefsKeeper* keeper_;
+};
+
+// Where the folder's files live on when the folder itself does not outlive the run: the page
+// keeps them in the browser's storage. A save brings the store's file in before it reads it
+// (another tab may have changed it) and hands over every file it has written; a change counts as
+// saved once the keeper has kept the file. A keeper answers at once or later, through
+// Prefs::kept and Prefs::notKept; it may ask for the save again (Prefs::save) before it answers.
+class PrefsKeeper {
+public:
+    virtual ~PrefsKeeper() = default;
+    virtual void attach(Prefs& prefs) = 0;
+    virtual void detach(Prefs& prefs) = 0;
+    virtual void bringIn(const std::filesystem::path& file) = 0;
+    enum class Answer { Kept, NotKept, Later };
+    virtual Answer keep(const std::filesystem::path& file, std::string& why) = 0;
+
+    // For every store made from then on; the page sets its own before the game starts.
+    static void use(PrefsKeeper* keeper);
 };
 
 }  // namespace platform

@@ -34,11 +34,10 @@ public:
     // Everything kept, as stored.
     const Json& all() const { return store_.all(); }
 
-    // As the preferences store's: why the settings cannot be kept, and how many saves failed.
-    const std::string& problem() const { return store_.problem(); }
-    int failedSaves() const { return store_.failedSaves(); }
-    bool checkWritable() { return store_.checkWritable(); }
-    const std::filesystem::path& setAside() const { return store_.setAside(); }
+    // The store they are kept in, which is looked after as the preferences' is: why the settings
+    // cannot be kept, the saves that failed, the damaged files set aside.
+    Prefs& store() { return store_; }
+    const Prefs& store() const { return store_; }
 
 private:
     void apply();

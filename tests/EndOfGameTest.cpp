@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,8 +13,10 @@
 #include "frontend/PauseMenu.h"
 #include "game/EndOfGame.h"
 #include "game/Starter.h"
+#include "app/GameRun.h"
 #include "app/Scenes.h"
 #include "platform/UiInput.h"
+#include "tests/BotGame.h"
 #include "tests/Executable.h"
 #include "tests/TestEngine.h"
 
@@ -41,7 +44,8 @@ TEST(DefeatMessage, TheLastThresholdPassedChoosesTheMessage) {
 
 // A game on the real scene, with no touches unless a test presses a button.
 struct EndOfGame : ::testing::Test {
-    test::TestEngine t{11};
+    explicit EndOfGame(std::filesystem::path prefs = test::freshPrefsDir()) : t(11, std::move(prefs)) {}
+    test::TestEngine t;
     Starter* starter = nullptr;
 
     void SetUp() override {
@@ -335,7 +339,14 @@ TEST_F(EndOfGame, AVictoryEntersTheGameOnceEvenWithADefeatInTheSameFrame) {
     }
 }
 
-TEST_F(EndOfGame, AScoreThatCannotBeSavedIsToldOnScreenAndSavedWithTheNextGame) {
+// A link in the place of the store's lock: every save fails until it goes.
+void blockSaves(const std::filesystem::path& dir, bool blocked) {
+    std::filesystem::create_directories(dir);
+    std::filesystem::remove(dir / "prefs.json.lock");
+    if (blocked) std::filesystem::create_symlink("nowhere", dir / "prefs.json.lock");
+}
+
+TEST_F(EndOfGame, AScoreThatCannotBeSavedIsToldOnScreenAndTriedAgainWhenThePlayerLeaves) {
     auto loseNow = [&] {
         takeNoRevives();
         crowd(100);
@@ -343,26 +354,80 @@ TEST_F(EndOfGame, AScoreThatCannotBeSavedIsToldOnScreenAndSavedWithTheNextGame) 
         t.frames(1);
     };
     EXPECT_EQ(text("saveNotice"), "");
-    // A folder where the new file is written first: the save cannot write it.
-    std::filesystem::create_directories(t.prefsDir / "prefs.json.tmp");
+    blockSaves(t.prefsDir, true);
     loseNow();
     const std::int32_t first = displayedScore(text("scoreBoardObj"));
     EXPECT_EQ(text("HighScoreMsgObjOne"), "New Best Score " + std::to_string(first)) << "the game plays on";
     EXPECT_EQ(text("saveNotice"), "Scores cannot be saved");
     EXPECT_EQ(storedTable(), "absent");
 
-    std::filesystem::remove(t.prefsDir / "prefs.json.tmp");
+    // Leaving the game tries again; while it still fails, the next game says so.
     ASSERT_TRUE(press("playAgain"));
     startGame();
     t.frames(1);
+    EXPECT_EQ(t.engine.prefs().failedSaves(), 2);
     EXPECT_EQ(text("saveNotice"), "Scores cannot be saved") << "until a save works";
+    blockSaves(t.prefsDir, false);
     loseNow();
     const std::int32_t second = displayedScore(text("scoreBoardObj"));
     EXPECT_EQ(text("saveNotice"), "");
     HighScore both;
     for (std::int32_t score : {std::max(first, second), std::min(first, second)}) both.highScores.emplace_back(score);
     EXPECT_EQ(storedTable(), both.toJson()) << "each score once";
-    EXPECT_EQ(t.engine.prefs().failedSaves(), 1);
+
+    // Saved as the player leaves, before another game ends.
+    blockSaves(t.prefsDir, true);
+    ASSERT_TRUE(press("playAgain"));
+    startGame();
+    loseNow();
+    const std::int32_t third = displayedScore(text("scoreBoardObj"));
+    blockSaves(t.prefsDir, false);
+    ASSERT_TRUE(press("menu"));
+    t.frames(2);
+    EXPECT_NE(storedTable().find("{\"score\":" + std::to_string(third) + "}"), std::string::npos) << storedTable();
+    EXPECT_EQ(t.engine.prefs().failedSaves(), 3);
+}
+
+// A table holding an entry the game cannot read: the end screen tells where the file went, once.
+TEST_F(EndOfGame, TheEndScreenTellsOnceOfAFileSetAsideByItsSave) {
+    t.engine.prefs().setString(kHighScoreKey, R"({"highScores":[{"score":900},{"score":"lots"}]})");
+    ASSERT_TRUE(t.engine.prefs().save());
+    takeNoRevives();
+    crowd(100);
+    ASSERT_TRUE(playUntil([&] { return gameOverShown(); }, 3));
+    t.frames(1);
+    EXPECT_EQ(text("saveNotice"), "The stored scores were damaged:\na copy is kept as prefs.json.unreadable-1");
+    EXPECT_NE(test::readWhole(t.prefsDir / "prefs.json.unreadable-1").find("lots"), std::string::npos);
+    ASSERT_TRUE(press("playAgain"));
+    startGame();
+    t.frames(1);
+    EXPECT_EQ(text("saveNotice"), "");
+}
+
+// A stored table of 900 that the game cannot read: prefs.json is a link, which it refuses as it
+// refuses a file without rights.
+struct EndOfGameWithAnUnreadableTable : EndOfGame {
+    static constexpr const char* kFile = R"({"HighScoreTable":"{\"highScores\":[{\"score\":900}]}"})";
+    static std::filesystem::path plantedFolder() {
+        const auto dir = test::freshPrefsDir();
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "held.json") << kFile;
+        std::filesystem::create_symlink(dir / "held.json", dir / "prefs.json");
+        return dir;
+    }
+    EndOfGameWithAnUnreadableTable() : EndOfGame(plantedFolder()) {}
+};
+
+TEST_F(EndOfGameWithAnUnreadableTable, NoNewBestIsClaimedAgainstIt) {
+    EXPECT_FALSE(t.engine.prefs().known());
+    takeNoRevives();
+    crowd(100);
+    ASSERT_TRUE(playUntil([&] { return gameOverShown(); }, 3));
+    EXPECT_EQ(text("HighScoreMsgObjOne"), "Your Score " + text("scoreBoardObj"));
+    EXPECT_EQ(text("HighScoreMsgObjTwo"), "Best Score unknown");
+    t.frames(1);
+    EXPECT_EQ(text("saveNotice"), "Scores cannot be saved");
+    EXPECT_EQ(test::readWhole(t.prefsDir / "held.json"), kFile) << "left as it is";
 }
 
 TEST_F(EndOfGame, TheEndScreenButtonsLeadOn) {
@@ -392,41 +457,69 @@ TEST_F(EndOfGame, TheEndScreenButtonsLeadOn) {
     }
 }
 
-// Run without a screen, a score that cannot be saved fails the run and says why, and a file that
-// cannot be read is told of at the start and left as it is.
+// Run without a screen, a score that cannot be saved fails the run and says why, tried once more
+// at the end; a file that cannot be read is told of at the start and left as it is.
 TEST(EndOfGameHeadless, WhatCannotBeSavedIsToldAndFailsTheRun) {
     const auto prefs = test::freshPrefsDir();
     struct Case {
         const char* what;
-        const char* blocker;  // a folder in the place of this file
+        std::function<void()> block;
         const char* said;
+        int failedSaves;
     };
     const Case cases[] = {
-        {"the new file cannot be written", "prefs.json.tmp", "the score could not be saved: cannot save"},
-        {"the stored file cannot be read", "prefs.json", "cannot read"},
+        {"the lock is a link", [&] { blockSaves(prefs, true); },
+         "the scores of this run could not be saved before it ended: cannot save", 2},
+        {"the stored file cannot be read", [&] { std::filesystem::create_directories(prefs / "prefs.json"); },
+         "cannot read", 2},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(prefs);
-        std::filesystem::create_directories(prefs / c.blocker);
+        std::filesystem::create_directories(prefs);
+        c.block();
         const auto run = test::runExecutable("--headless --seed 3", "", prefs);
         EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << ": " << run.err;
         const Json summary = Json::parse(run.out, nullptr, false);
         EXPECT_EQ(summary.value("result", ""), "lost") << c.what << ": " << run.out;
-        EXPECT_EQ(summary.value("failedSaves", 0), 1) << c.what << ": " << run.out;
-        EXPECT_TRUE(std::filesystem::is_directory(prefs / c.blocker)) << c.what;
+        EXPECT_EQ(summary.value("failedSaves", 0), c.failedSaves) << c.what << ": " << run.out;
+        EXPECT_TRUE(std::filesystem::is_symlink(prefs / "prefs.json.lock") || std::filesystem::is_directory(prefs / "prefs.json"))
+            << c.what << ": left as it was";
     }
     std::filesystem::remove_all(prefs);
     const auto run = test::runExecutable("--headless --seed 3 --seconds 1", "", prefs);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(Json::parse(run.out).contains("failedSaves"));
-    // A damaged file is no failure, but the player hears where it went.
-    std::ofstream(prefs / "prefs.json") << "{\"HighScoreTable\":";
+    // A damaged file is no failure, but the player hears what went and where the copy is.
+    std::ofstream(prefs / "prefs.json") << R"({"HasLaunched":1,"HighScoreTable":"{\"highScores\":[{\"score\":9}]}","x":NaN})";
     const auto damaged = test::runExecutable("--headless --seed 3 --seconds 1", "", prefs);
     EXPECT_EQ(damaged.exitCode, 0) << damaged.err;
-    EXPECT_NE(damaged.err.find("the stored scores were damaged; the file is kept as"), std::string::npos) << damaged.err;
+    EXPECT_NE(damaged.err.find("the stored scores were damaged (the game could not read \"x\":NaN). What could be read "
+                               "of them is kept, and the file as it was is kept as " +
+                               (prefs / "prefs.json.unreadable-1").string()),
+              std::string::npos)
+        << damaged.err;
     EXPECT_TRUE(std::filesystem::exists(prefs / "prefs.json.unreadable-1"));
+    EXPECT_EQ(platform::Prefs(prefs).getString(kHighScoreKey), R"({"highScores":[{"score":9}]})");
+    std::filesystem::remove_all(prefs);
+}
+
+// A save that failed while the game ran is tried once more as the run ends.
+TEST(EndOfGameRun, AScoreNotSavedYetIsSavedAsTheRunEnds) {
+    const auto prefs = test::freshPrefsDir();
+    blockSaves(prefs, true);
+    {
+        GameRun run(test::freshSession(3, prefs));
+        ScoreEntry entered;
+        run.engine().prefs().change([&entered](Json& values) { return enterScoreInto(values, 42, entered); });
+        EXPECT_FALSE(run.engine().prefs().save());
+        blockSaves(prefs, false);
+        std::string error;
+        EXPECT_TRUE(run.finish(error)) << error;
+        EXPECT_FALSE(run.session().unsaved());
+    }
+    EXPECT_EQ(platform::Prefs(prefs).getString(kHighScoreKey), R"({"highScores":[{"score":42}]})");
     std::filesystem::remove_all(prefs);
 }
 

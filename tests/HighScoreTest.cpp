@@ -16,6 +16,12 @@
 namespace swarm {
 namespace {
 
+std::string readFile(const std::filesystem::path& file) {
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    return text.str();
+}
+
 const char* const kFiveStored =
     R"({"highScores":[{"score":90},{"score":80},{"score":70},{"score":60},{"score":50}]})";
 
@@ -29,78 +35,109 @@ TEST(HighScoreText, ReadsAndWritesTheCompactForm) {
     EXPECT_EQ(extremes.highScores, (std::vector{HighScoreEntry{2147483647}, HighScoreEntry{-2147483647 - 1}}));
 }
 
-TEST(HighScoreText, EachEntryIsReadOnItsOwn) {
+TEST(HighScoreText, EachPartIsReadOnItsOwnWhateverFormTheTableTakes) {
     struct Case {
-        const char* text;
+        std::string text;
         std::vector<std::int32_t> scores;
-        bool unreadable;
+        const char* unread;  // among what was left out; nullptr: nothing was
     };
+    const std::string deepMember = R"({"highScores":[{"score":9},{"score":8}],"x":[[[[[[[[[1]]]]]]]]]})";
     const Case cases[] = {
-        {"{}", {}, false},
-        {R"({"highScores":[]})", {}, false},
-        {R"( { "highScores" : [ {"score": 12} , { "score" :7 } ] } )", {12, 7}, false},
+        {"{}", {}, nullptr},
+        {R"({"highScores":[]})", {}, nullptr},
+        {R"( { "highScores" : [ {"score": 12} , { "score" :7 } ] } )", {12, 7}, nullptr},
         // What cannot be read is left out, and the rest stays.
-        {R"({"highScores":[{"score":900},{"score":"800"},{"score":700}]})", {900, 700}, true},
-        {R"({"highScores":[{"score":900},{"score":NaN},{"score":700}]})", {900, 700}, true},
-        {R"({"highScores":[{"score":900},{"score":1e309},{"score":700}]})", {900, 700}, true},
-        {R"({"highScores":[{"score":900},{"score":800.5},{"score":700}]})", {900, 700}, true},
-        {R"({"highScores":[{"score":900},{"score":2147483648},{"score":700}]})", {900, 700}, true},
-        {R"({"highScores":[{"score":900},{"score":null},{"score":700}]})", {900, 700}, true},
-        {R"({"highScores":[{"score":900},"800",{"score":700}]})", {900, 700}, true},
-        {R"({"highScores":[{"score":900},{"points":30},12,[],{"score":700},]})", {900, 700}, true},
-        {R"({"highScores":[{"score":900,"name":"Ann"}]})", {900}, true},
-        {R"({"highScores":[{"score":"]},{"},{"score":5}]})", {5}, true},
-        {R"({"highScores":[{"score":9}],"other":1})", {9}, true},
+        {R"({"highScores":[{"score":900},{"score":"800"},{"score":700}]})", {900, 700}, R"({"score":"800"})"},
+        {R"({"highScores":[{"score":900},{"score":NaN},{"score":700}]})", {900, 700}, R"({"score":NaN})"},
+        {R"({"highScores":[{"score":900},{"score":1e309},{"score":700}]})", {900, 700}, "1e309"},
+        {R"({"highScores":[{"score":900},{"score":800.5},{"score":700}]})", {900, 700}, "800.5"},
+        {R"({"highScores":[{"score":900},{"score":2147483648},{"score":700}]})", {900, 700}, "2147483648"},
+        {R"({"highScores":[{"score":900},{"score":null},{"score":700}]})", {900, 700}, "null"},
+        {R"({"highScores":[{"score":900},"800",{"score":700}]})", {900, 700}, R"("800")"},
+        {R"({"highScores":[{"score":900},{"points":30},12,[],{"score":700},]})", {900, 700}, R"({"points":30})"},
+        {R"({"highScores":[{"score":900,"name":"Ann"}]})", {900}, R"("name":"Ann")"},
+        {R"({"highScores":[{"score":"]},{"},{"score":5}]})", {5}, R"({"score":"]},{"})"},
+        {R"({"highScores":[{"score":9}],"other":1})", {9}, R"("other":1)"},
+        {deepMember, {9, 8}, R"("x":[[[[)"},
+        {R"({"highScores":[{"score":1},)" + std::string(50000, '[') + std::string(50000, ']') + "]}", {1}, "[[[["},
+        // The other forms a table may take.
+        {"\xEF\xBB\xBF" R"({"highScores":[{"score":12}]})", {12}, nullptr},
+        {R"([{"score":12},{"score":7}])", {12, 7}, nullptr},
+        {"900", {900}, nullptr},
+        {R"("{\"highScores\":[{\"score\":12}]}")", {12}, nullptr},
+        {R"({"highScores":"[{\"score\":12}]"})", {12}, nullptr},
         // Nothing to read.
-        {"", {}, true},
-        {"not json", {}, true},
-        {R"({"highScores":[{"score":12})", {}, true},
-        {"[1, 2]", {}, true},
-        {R"({"highScores":null})", {}, true},
-        {R"({"highScores":{"score":12}})", {}, true},
+        {"", {}, ""},
+        {"not json", {}, "not json"},
+        {R"({"highScores":[{"score":12})", {}, "{\"highScores\""},
+        {"[1, 2]", {}, "1"},
+        {R"({"highScores":null})", {}, "null"},
+        {R"({"highScores":{"score":12}})", {}, R"({"score":12})"},
     };
     for (const Case& c : cases) {
-        bool unreadable = !c.unreadable;
-        const HighScore table = HighScore::fromJson(c.text, &unreadable);
+        const std::string what = c.text.substr(0, 60);
+        platform::Prefs::Unread unread;
+        const HighScore table = HighScore::fromJson(c.text, &unread);
         std::vector<std::int32_t> scores;
         for (const HighScoreEntry& e : table.highScores) scores.push_back(e.score);
-        EXPECT_EQ(scores, c.scores) << c.text;
-        EXPECT_EQ(unreadable, c.unreadable) << c.text;
+        EXPECT_EQ(scores, c.scores) << what;
+        std::string leftOut;
+        for (const std::string& part : unread) leftOut += part + "\n";
+        if (!c.unread) EXPECT_EQ(leftOut, "") << what;
+        else EXPECT_NE(leftOut.find(c.unread), std::string::npos) << what << " left out " << leftOut;
+        EXPECT_EQ(unread.empty(), c.unread == nullptr) << what;
     }
-    const std::string deep = R"({"highScores":[{"score":1},)" + std::string(50000, '[') + std::string(50000, ']') + "]}";
-    EXPECT_TRUE(HighScore::fromJson(deep).highScores.empty()) << "too deep to read at all";
 }
 
-// A table that holds something unreadable loses no readable score when a game's score goes in:
-// the file as it was is kept aside, the readable scores stay.
-TEST(EnterScore, AnUnreadableEntryIsKeptAsideAndTheReadableScoresStay) {
-    const platform::Json tables[] = {
-        R"({"highScores":[{"score":900},{"score":"800"},{"score":700}]})",
-        R"({"highScores":[{"score":900},{"score":NaN},{"score":700}]})",
-        R"({"highScores":[{"score":900},{"score":1e309},{"score":700}]})",
-        R"({"highScores":[{"score":900},"a plain string",{"score":700}]})",
-        // The table as an object rather than its text.
-        platform::Json::parse(R"({"highScores":[{"score":900},{"score":700}]})"),
+// A file holding a table that the game cannot read whole loses no readable score when a game's
+// score goes in: the readable scores stay, and the file as it was is kept aside with what could
+// not be read told.
+TEST(EnterScore, EveryReadableScoreStaysAndTheFileAsItWasIsKeptAside) {
+    const std::string good = R"({"highScores":[{"score":900},{"score":700}]})";
+    const auto text = [](const std::string& table) { return platform::Json(table).dump(); };
+    const std::string enteredTable = R"({"highScores":[{"score":900},{"score":800},{"score":700}]})";
+    struct Case {
+        const char* what;
+        std::string table;  // as the file holds it after "HighScoreTable":
+        const char* unread;  // among what is told of
+        std::string after = R"({"highScores":[{"score":900},{"score":800},{"score":700}]})";
+    };
+    const Case cases[] = {
+        {"a text entry", text(R"({"highScores":[{"score":900},{"score":"800"},{"score":700}]})"), "\"800\""},
+        {"a NaN in the text", text(R"({"highScores":[{"score":900},{"score":NaN},{"score":700}]})"), "NaN"},
+        {"a number too large", text(R"({"highScores":[{"score":900},{"score":1e309},{"score":700}]})"), "1e309"},
+        {"a plain string", text(R"({"highScores":[{"score":900},"a plain string",{"score":700}]})"), "a plain string"},
+        {"a member nested 9 deep", text(R"({"highScores":[{"score":900},{"score":700}],"x":[[[[[[[[[0]]]]]]]]]})"),
+         "[[[["},
+        {"a table as an object", good, "object"},
+        {"a table as an array", R"([{"score":900},{"score":700}])", "array"},
+        {"a table as a number", "900", "number", R"({"highScores":[{"score":900},{"score":800}]})"},
+        // Not JSON at all as a whole: a NaN in the table kept as an object.
+        {"a NaN in the object", R"({"highScores":[{"score":900},{"score":NaN},{"score":700}]})", "NaN"},
+        // Two tables, the one that cannot be read last.
+        {"a second table", text(good) + R"(,"HighScoreTable":"oops")", "oops"},
+        {"a second table of its own", text(R"({"highScores":[{"score":900}]})") + R"(,"HighScoreTable":[{"score":700}])",
+         ""},
     };
     const auto dir = test::freshPrefsDir();
-    for (const platform::Json& table : tables) {
+    for (const Case& c : cases) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        const std::string file = platform::Json{{"HasLaunched", 1}, {kHighScoreKey, table}}.dump();
+        const std::string file = R"({"HasLaunched":1,"HighScoreTable":)" + c.table + "}";
         std::ofstream(dir / "prefs.json") << file;
         platform::Prefs prefs(dir);
         ScoreEntry entered;
         prefs.change([&entered](platform::Json& values) { return enterScoreInto(values, 800, entered); });
-        ASSERT_TRUE(prefs.save()) << prefs.problem();
-        EXPECT_EQ(entered.secondLine, "Best Score 900") << table;
+        ASSERT_TRUE(prefs.save()) << c.what << ": " << prefs.problem();
+        EXPECT_EQ(entered.secondLine, "Best Score 900") << c.what;
         const platform::Prefs after(dir);
-        EXPECT_EQ(after.getString(kHighScoreKey), R"({"highScores":[{"score":900},{"score":800},{"score":700}]})")
-            << table;
-        EXPECT_EQ(after.getInt("HasLaunched"), 1);
-        ASSERT_FALSE(prefs.setAside().empty()) << table;
-        std::stringstream aside;
-        aside << std::ifstream(prefs.setAside()).rdbuf();
-        EXPECT_EQ(aside.str(), file) << "the unreadable entry is kept in the copy set aside";
+        EXPECT_EQ(after.getString(kHighScoreKey), c.after) << c.what;
+        EXPECT_EQ(after.getInt("HasLaunched"), 1) << c.what;
+        ASSERT_EQ(prefs.setAsides().size(), 1u) << c.what;
+        EXPECT_EQ(readFile(prefs.setAside()), file) << c.what << ": the file as it was is kept in the copy set aside";
+        std::string told;
+        for (const std::string& part : prefs.setAsides().front().unread) told += part + "\n";
+        EXPECT_NE(told.find(c.unread), std::string::npos) << c.what << ": " << told;
     }
     // A table that is only readable needs no copy.
     std::filesystem::remove_all(dir);
@@ -108,7 +145,7 @@ TEST(EnterScore, AnUnreadableEntryIsKeptAsideAndTheReadableScoresStay) {
     ScoreEntry entered;
     prefs.change([&entered](platform::Json& values) { return enterScoreInto(values, 5, entered); });
     ASSERT_TRUE(prefs.save());
-    EXPECT_TRUE(prefs.setAside().empty());
+    EXPECT_TRUE(prefs.setAsides().empty());
     std::filesystem::remove_all(dir);
 }
 

@@ -1,4 +1,6 @@
 // The splash, the menu and every way between the scenes, on the real scenes.
+#include <fstream>
+
 #include "frontend/PlayButton.h"
 #include "platform/UiInput.h"
 #include "frontend/SplashFade.h"
@@ -101,15 +103,35 @@ TEST_F(NavigationTest, TheMenuSaysSoWhileTheSettingsCannotBeSaved) {
     auto notice = [&] { return t.scene().find("saveNotice")->get<Label>()->text; };
     t.frames(1);
     EXPECT_EQ(notice(), "");
-    // A folder where the new file is written first: the save cannot write it.
-    std::filesystem::create_directories(t.prefsDir / "settings.json.tmp");
+    // A link in the place of the settings' lock: the save will not lock.
+    std::filesystem::remove(t.prefsDir / "settings.json.lock");
+    std::filesystem::create_symlink("nowhere", t.prefsDir / "settings.json.lock");
     t.engine.settings().setMusicVolume(0.3f);
     t.frames(1);
     EXPECT_EQ(notice(), "Settings cannot be saved");
-    std::filesystem::remove(t.prefsDir / "settings.json.tmp");
+    std::filesystem::remove(t.prefsDir / "settings.json.lock");
     t.engine.settings().setMusicVolume(0.4f);
     t.frames(1);
     EXPECT_EQ(notice(), "");
+}
+
+// A damaged file set aside at start is told once on screen, in the menu the splash leads to.
+TEST(NavigationNotice, TheMenuTellsOnceOfADamagedFileSetAsideAtTheStart) {
+    const auto dir = freshPrefsDir();
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "prefs.json") << "{\"HasLaunched\":1,\"HighScoreTable\":";
+    TestEngine t(7, dir);
+    registerScenes(t.engine);
+    auto notice = [&] {
+        GameObject* label = t.scene().find("saveNotice");
+        return label ? label->get<Label>()->text : std::string("none");
+    };
+    const std::string told = "The stored scores were damaged:\na copy is kept as prefs.json.unreadable-1";
+    for (const auto& [scene, shown] : {std::pair{"splash", "none"}, {"menu", told.c_str()}, {"game", ""}, {"menu", ""}}) {
+        t.engine.loadScene(scene);
+        t.frames(2);
+        EXPECT_EQ(notice(), shown) << scene;
+    }
 }
 
 TEST_F(NavigationTest, EveryWayBetweenScenesLandsInASceneWhoseTimeRuns) {

@@ -67,25 +67,96 @@ TEST_F(PrefsTest, AProcessKilledMidSaveLeavesTheOldFileIntact) {
     EXPECT_FALSE(p.has("HighScoreTable"));
 }
 
-TEST_F(PrefsTest, ADamagedFileIsSetAsideAndReadAsEmpty) {
+// A damaged file keeps what can be read of it: it is replaced by that at once, and copied aside
+// as it was.
+TEST_F(PrefsTest, ADamagedFileIsSetAsideAndWhatCanBeReadOfItStays) {
     const std::string deep = "{\"HasLaunched\":1,\"deep\":" + std::string(50000, '[') + std::string(50000, ']') + "}";
     const std::string huge = "{\"HasLaunched\":1,\"pad\":\"" + std::string(platform::Prefs::kLargestFile, 'x') + "\"}";
-    const std::string damaged[] = {"{\"HighScoreTable\": \"{\\\"hi", "[1,2,3]", "\x01\x02garbage", "{\"a\":1e309}",
-                                   deep, huge};
-    for (const std::string& text : damaged) {
-        const std::string what = text.substr(0, 40);
+    const struct {
+        std::string text;
+        const char* kept;
+        const char* unread;  // among what the copy set aside reports
+    } cases[] = {
+        {"{\"HighScoreTable\": \"{\\\"hi", "{}", "{\"HighScoreTable\""},
+        {"[1,2,3]", "{}", "[1,2,3]"},
+        {"\x01\x02garbage", "{}", "garbage"},
+        {"{\"a\":1e309}", "{}", "\"a\":1e309"},
+        {deep, R"({"HasLaunched":1})", "\"deep\":[[[["},
+        {huge, "{}", "more than 1048576 bytes"},
+        {R"({"HasLaunched":1,"x":NaN,"y":"z"})", R"({"HasLaunched":1,"y":"z"})", "\"x\":NaN"},
+        {R"({"HasLaunched":1,"HasLaunched":2})", R"({"HasLaunched":2})", "\"HasLaunched\":1"},
+        {R"({"HasLaunched":1,"HasLaunched":NaN})", R"({"HasLaunched":1})", "\"HasLaunched\":NaN"},
+        {R"({"HasLaunched":1,})", R"({"HasLaunched":1})", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.text.substr(0, 40);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        std::ofstream(dir / "prefs.json") << text;
+        std::ofstream(dir / "prefs.json") << c.text;
         platform::Prefs p(dir);
-        EXPECT_TRUE(p.all().empty()) << what;
-        ASSERT_FALSE(p.setAside().empty()) << what;
-        EXPECT_EQ(readFile(p.setAside()), text) << what << ": the damaged file is kept, not lost";
-        EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json")) << what;
+        EXPECT_EQ(p.all().dump(), c.kept) << what;
+        ASSERT_EQ(p.setAsides().size(), 1u) << what;
+        EXPECT_EQ(readFile(p.setAside()), c.text) << what << ": the damaged file is kept, not lost";
+        std::string unread;
+        for (const std::string& part : p.setAsides().front().unread) unread += part + "\n";
+        EXPECT_NE(unread.find(c.unread), std::string::npos) << what << ": " << unread;
         EXPECT_EQ(p.problem(), "") << what;
-        p.setInt("HasLaunched", 1);
+        EXPECT_EQ(readFile(dir / "prefs.json"), c.kept) << what << ": what could be read replaces it";
+        const platform::Prefs again(dir);
+        EXPECT_TRUE(again.setAsides().empty()) << what;
+        p.setInt("HasLaunched", 3);
         EXPECT_TRUE(p.save()) << what;
+        EXPECT_EQ(p.setAsides().size(), 1u) << what << ": set aside once";
     }
+    // Not damage: a byte-order mark before the object.
+    std::ofstream(dir / "prefs.json") << "\xEF\xBB\xBF{\"HasLaunched\":1}";
+    const platform::Prefs marked(dir);
+    EXPECT_EQ(marked.getInt("HasLaunched"), 1);
+    EXPECT_TRUE(marked.setAsides().empty());
+}
+
+// Links planted in the folder, which another user may share: the game writes nothing through them
+// and refuses one where its own file belongs.
+TEST_F(PrefsTest, LinksInTheFolderAreNeverFollowed) {
+    const auto outside = dir.parent_path() / (dir.filename().string() + "-outside");
+    const struct {
+        const char* link;
+        bool toMissing;  // the link points at nothing
+        const char* prefs;  // what prefs.json holds first, if anything
+        bool saves;
+    } cases[] = {
+        {"prefs.json.probe", false, nullptr, true},
+        {"prefs.json.tmp", false, nullptr, true},
+        {"prefs.json.lock", true, nullptr, false},
+        {"prefs.json.lock", false, nullptr, false},
+        {"prefs.json.unreadable-1", false, "not json", true},
+        {"prefs.json.unreadable-1", true, "not json", true},
+        {"prefs.json", false, nullptr, false},
+        {"prefs.json", true, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.link) + (c.toMissing ? " -> nothing" : " -> a file");
+        std::filesystem::remove_all(dir);
+        std::filesystem::remove_all(outside);
+        std::filesystem::create_directories(dir);
+        std::filesystem::create_directories(outside);
+        const auto target = outside / "precious";
+        if (!c.toMissing) std::ofstream(target) << "precious";
+        std::filesystem::create_symlink(target, dir / c.link);
+        if (c.prefs) std::ofstream(dir / "prefs.json") << c.prefs;
+        {
+            platform::Prefs p(dir);
+            p.checkWritable();
+            p.setInt("HasLaunched", 1);
+            EXPECT_EQ(p.save(), c.saves) << what << ": " << p.problem();
+            if (!c.saves) EXPECT_NE(p.problem().find("it is a link"), std::string::npos) << what << ": " << p.problem();
+            if (c.saves) EXPECT_EQ(platform::Prefs(dir).getInt("HasLaunched"), 1) << what;
+        }
+        if (c.toMissing) EXPECT_FALSE(std::filesystem::exists(target)) << what << ": nothing is made through it";
+        else EXPECT_EQ(readFile(target), "precious") << what << ": nothing is written through it";
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / c.link)) << what << ": the link itself stays";
+    }
+    std::filesystem::remove_all(outside);
 }
 
 // A file that is there but cannot be read is not damage: it is neither set aside nor saved over.
@@ -99,6 +170,10 @@ TEST_F(PrefsTest, AFileThatCannotBeReadIsLeftAloneAndNothingIsSavedOverIt) {
         {"a folder in its place", [](const auto& file) { std::filesystem::create_directories(file / "x"); }, true},
         {"a pipe in its place", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, true},
         // The system's owner reads any file, so only a player's own rights show this.
+        {"a link in its place", [&](const auto& file) {
+             std::ofstream(file.string() + "-elsewhere") << good;
+             std::filesystem::create_symlink(file.string() + "-elsewhere", file);
+         }, true},
         {"no rights to it", [&](const auto& file) {
              std::ofstream(file) << good;
              std::filesystem::permissions(file, std::filesystem::perms::none);
@@ -110,7 +185,7 @@ TEST_F(PrefsTest, AFileThatCannotBeReadIsLeftAloneAndNothingIsSavedOverIt) {
         std::filesystem::create_directories(dir);
         const auto file = dir / "prefs.json";
         c.make(file);
-        const auto before = std::filesystem::status(file).type();
+        const auto before = std::filesystem::symlink_status(file).type();
         platform::Prefs p(dir);
         EXPECT_TRUE(p.all().empty()) << c.what;
         EXPECT_TRUE(p.setAside().empty()) << c.what;
@@ -118,7 +193,7 @@ TEST_F(PrefsTest, AFileThatCannotBeReadIsLeftAloneAndNothingIsSavedOverIt) {
         p.setInt("HasLaunched", 2);
         EXPECT_FALSE(p.save()) << c.what;
         EXPECT_EQ(p.failedSaves(), 1) << c.what;
-        EXPECT_EQ(std::filesystem::status(file).type(), before) << c.what << ": left in place";
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), before) << c.what << ": left in place";
         EXPECT_EQ(p.getInt("HasLaunched"), 2) << c.what << ": the game plays on with its values in memory";
         std::filesystem::permissions(file, std::filesystem::perms::owner_all);
     }
@@ -133,16 +208,17 @@ TEST_F(PrefsTest, AFailedSaveKeepsTheChangesAndTheNextSavePutsThemOnDiskOnce) {
     platform::Prefs p(dir);
     p.change([](platform::Json& values) {
         values["count"] = values.value("count", 0) + 1;
-        return false;
+        return platform::Prefs::Unread{};
     });
-    // A folder where the new file is written first: the save cannot write it.
-    std::filesystem::create_directories(dir / "prefs.json.tmp");
+    // A link in the lock's place: the save will not lock.
+    std::filesystem::remove(dir / "prefs.json.lock");
+    std::filesystem::create_symlink("nowhere", dir / "prefs.json.lock");
     EXPECT_FALSE(p.save());
     EXPECT_NE(p.problem().find("cannot save"), std::string::npos) << p.problem();
     EXPECT_EQ(p.getInt("count"), 1) << "kept in memory";
     EXPECT_EQ(platform::Prefs(dir).getInt("count", -1), -1) << "the file is untouched";
 
-    std::filesystem::remove(dir / "prefs.json.tmp");
+    std::filesystem::remove(dir / "prefs.json.lock");
     EXPECT_TRUE(p.save());
     EXPECT_EQ(p.problem(), "");
     EXPECT_TRUE(p.save()) << "a save with nothing new writes the same";
