@@ -6,9 +6,13 @@ namespace swarm {
 
 GameRun::GameRun(const SessionConfig& config) : session_(std::make_unique<Session>(config)) {}
 
-GameRun::GameRun(Replay replay)
-    : playback_(std::make_unique<ReplayPlayback>(std::move(replay))),
-      session_(std::make_unique<Session>(playback_->sessionConfig())) {}
+GameRun::GameRun(std::unique_ptr<ReplayPlayback> playback)
+    : playback_(std::move(playback)), session_(std::make_unique<Session>(playback_->sessionConfig())) {}
+
+std::unique_ptr<GameRun> GameRun::playBack(Replay replay, std::string& error) {
+    auto playback = ReplayPlayback::start(std::move(replay), error);
+    return playback ? std::unique_ptr<GameRun>(new GameRun(std::move(playback))) : nullptr;
+}
 
 GameRun::~GameRun() {
     // The session goes before the temporary preferences folder of a playback.

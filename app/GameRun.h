@@ -21,8 +21,9 @@ namespace swarm {
 class GameRun {
 public:
     explicit GameRun(const SessionConfig& config);
-    // The recording played back, in a session started as the recorded one was.
-    explicit GameRun(Replay replay);
+    // The recording played back, in a session started as the recorded one was; null, with the
+    // reason in `error`, when it cannot be (see ReplayPlayback::start).
+    static std::unique_ptr<GameRun> playBack(Replay replay, std::string& error);
     ~GameRun();
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
@@ -51,6 +52,8 @@ public:
     bool finish(std::string& error);
 
 private:
+    explicit GameRun(std::unique_ptr<ReplayPlayback> playback);
+
     std::unique_ptr<ReplayPlayback> playback_;  // before the session: it sets the statics up
     std::unique_ptr<Session> session_;
     std::unique_ptr<Bot> bot_;

@@ -27,7 +27,11 @@ std::unique_ptr<GameRun> startRun(const Options& options, std::uint64_t seed, st
             exitCode = 2;
             return nullptr;
         }
-        run = std::make_unique<GameRun>(std::move(*replay));
+        run = GameRun::playBack(std::move(*replay), error);
+        if (!run) {
+            exitCode = 1;
+            return nullptr;
+        }
     } else {
         const SessionConfig config = sessionConfigOf(options, seed);
         run = std::make_unique<GameRun>(config);

@@ -1,7 +1,5 @@
 #include "app/Replay.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -18,8 +16,6 @@ namespace {
 constexpr const char* kMagic = "spider-swarm";
 // What an error quotes of a line, at most.
 constexpr std::size_t kLongestQuote = 60;
-// A check every second of a 60 Hz game: a divergence is found within a second of where it began.
-constexpr std::uint64_t kCheckEvery = 60;
 
 struct FingerName {
     FingerEvent::Kind kind;
@@ -204,6 +200,10 @@ std::optional<Action> readAction(LineReader& in) {
     return action;
 }
 
+// A frame's step as a run takes it: a float, which the recorder writes as the double it is
+// (0.1f as 0.10000000149011612), so it is compared as a float.
+bool stepInBounds(float dt) { return dt > 0 && dt <= static_cast<float>(kLongestStep); }
+
 std::string describeLine(const std::string& file, std::size_t number, const std::string& what) {
     return file + " line " + std::to_string(number) + ": " + what;
 }
@@ -255,7 +255,7 @@ std::optional<Replay> readReplay(std::istream& in, const std::string& name, std:
             auto prefs = fields.object("prefs");
             auto statics = fields.object("statics");
             if (!seed || !dt || !scene || !screen || !prefs || !statics) return fail(fields.problem());
-            if (!(*dt > 0 && *dt <= kLongestStep)) return fail("\"dt\" must be above 0 and at most 0.1 seconds");
+            if (!stepInBounds(*dt)) return fail("\"dt\" must be above 0 and at most 0.1 seconds");
             if (std::string why; !platform::SharedStatics::all().check(*statics, why)) return fail(why);
             // Recordings made before the hash named its format were checked with the first one.
             HashFormat format = HashFormat::ScoreAndSpiders;
@@ -276,6 +276,11 @@ std::optional<Replay> readReplay(std::istream& in, const std::string& name, std:
             auto summary = fields.object("summary");
             if (!frames || !hash || !summary) return fail(fields.problem());
             if (*frames + 1 < lastFrame) return fail("the end comes before the last input");
+            // A run is played back frame by frame: it holds no more frames than its checks vouch for.
+            const std::uint64_t lastCheck = replay.checks.empty() ? 0 : replay.checks.back().frame;
+            if (*frames >= lastCheck + kCheckEvery || *frames < lastCheck)
+                return fail("the end says " + std::to_string(*frames) + " frames, but the recording's checks (one every " +
+                            std::to_string(kCheckEvery) + " frames) end at frame " + std::to_string(lastCheck));
             replay.frames = *frames;
             replay.endHash = *hash;
             replay.summary = *summary;
@@ -286,6 +291,9 @@ std::optional<Replay> readReplay(std::istream& in, const std::string& name, std:
             auto frame = fields.count("check");
             auto hash = fields.hash("hash");
             if (!frame || !hash) return fail(fields.problem());
+            if (!replay.checks.empty() && *frame <= replay.checks.back().frame)
+                return fail("check " + std::to_string(*frame) + " comes after check " +
+                            std::to_string(replay.checks.back().frame));
             replay.checks.push_back({*frame, *hash});
             continue;
         }
@@ -296,7 +304,7 @@ std::optional<Replay> readReplay(std::istream& in, const std::string& name, std:
         lastFrame = *frame;
         if (line.contains("dt")) {
             auto dt = fields.number("dt");
-            if (!dt || !(*dt > 0 && *dt <= kLongestStep))
+            if (!dt || !stepInBounds(*dt))
                 return fail(dt ? "\"dt\" must be above 0 and at most 0.1 seconds" : fields.problem());
             replay.steps.push_back({*frame, *dt});
             continue;
@@ -418,35 +426,27 @@ bool ReplayRecorder::finish(Session& session, std::string& error) {
     return true;
 }
 
-namespace {
-std::filesystem::path scratchPrefsDir(const Json& prefs) {
-    static int counter = 0;
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("spider-swarm-replay-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "prefs.json") << prefs.dump();
-    return dir;
+std::unique_ptr<ReplayPlayback> ReplayPlayback::start(Replay replay, std::string& error) {
+    auto prefs = platform::ScratchFolder::make("spider-swarm-replay", error);
+    if (!prefs || !prefs->write("prefs.json", replay.start.prefs.dump(-1, ' ', false, Json::error_handler_t::replace), error)) {
+        error = "cannot play the replay back: " + error;
+        return nullptr;
+    }
+    return std::unique_ptr<ReplayPlayback>(new ReplayPlayback(std::move(replay), std::move(prefs)));
 }
-}  // namespace
 
-ReplayPlayback::ReplayPlayback(Replay replay)
+ReplayPlayback::ReplayPlayback(Replay replay, std::unique_ptr<platform::ScratchFolder> prefs)
     : replay_(std::move(replay)),
-      prefsDir_(scratchPrefsDir(replay_.start.prefs)),
+      prefs_(std::move(prefs)),
       screen_(replay_.start.screen),
       display_(replay_.start.screen) {
     platform::SharedStatics::all().restore(replay_.start.statics);
 }
 
-ReplayPlayback::~ReplayPlayback() {
-    std::error_code ignored;
-    std::filesystem::remove_all(prefsDir_, ignored);
-}
-
 SessionConfig ReplayPlayback::sessionConfig() const {
     SessionConfig config;
     config.seed = replay_.start.seed;
-    config.prefsDir = prefsDir_;
+    config.prefsDir = prefs_->path();
     config.firstScene = replay_.start.scene;
     config.screen = replay_.start.screen;
     // Adverts load when the recording says they did, and only then.

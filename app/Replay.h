@@ -13,6 +13,8 @@
 // whose step differs from the run's. Every so often a check {"check":N,"hash":H} holds the state hash after frame N.
 // The last line ends the run: {"end":true,"frames":N,"hash":H,"summary":{..}}. Inputs given after
 // the last frame come before it, for frame N+1, and a replay carries them out after its last frame.
+// A recording holds no more frames than its checks vouch for: N is less than kCheckEvery past the
+// last check. Steps are floats: a "dt" is read as the float it was written from.
 // A line nesting deeper than kDeepestReplayLine is damage, refused before it is parsed.
 #include <cstdint>
 #include <filesystem>
@@ -26,11 +28,14 @@
 #include "app/Actions.h"
 #include "app/GameState.h"
 #include "app/Session.h"
+#include "platform/ScratchFolder.h"
 #include "scenes/Engine.h"
 
 namespace swarm {
 
 inline constexpr int kReplayVersion = 1;
+// A check every second of a 60 Hz game: a divergence is found within a second of where it began.
+inline constexpr std::uint64_t kCheckEvery = 60;
 // The start line nests the preferences and the statics one level down, each of them flat.
 inline constexpr int kDeepestReplayLine = 8;
 
@@ -115,12 +120,10 @@ struct ReplayOutcome {
 // frame, the frame's recorded step, and after it the comparison with the recording's check.
 class ReplayPlayback {
 public:
-    // Restores the statics the recording started from and gives it a temporary preferences
-    // folder holding the recorded preferences, so playing back never touches the player's.
-    explicit ReplayPlayback(Replay replay);
-    ~ReplayPlayback();
-    ReplayPlayback(const ReplayPlayback&) = delete;
-    ReplayPlayback& operator=(const ReplayPlayback&) = delete;
+    // Restores the statics the recording started from and gives it a scratch preferences folder
+    // of its own holding the recorded preferences, so playing back never touches the player's.
+    // Null, with the reason in `error`, when that folder cannot be made.
+    static std::unique_ptr<ReplayPlayback> start(Replay replay, std::string& error);
 
     // The session the recorded one was: seed, first scene and the temporary preferences.
     SessionConfig sessionConfig() const;
@@ -134,11 +137,12 @@ public:
     ReplayOutcome outcome(Session& session) const;
 
 private:
+    ReplayPlayback(Replay replay, std::unique_ptr<platform::ScratchFolder> prefs);
     // Carries out the recorded inputs fed before `frame`, and those before it not yet fed.
     void feedUpTo(Engine& engine, std::uint64_t frame);
 
     Replay replay_;
-    std::filesystem::path prefsDir_;
+    std::unique_ptr<platform::ScratchFolder> prefs_;
     std::size_t nextAction_ = 0;
     std::size_t nextStep_ = 0;
     std::size_t nextCheck_ = 0;

@@ -37,15 +37,15 @@ inline std::string readWhole(const std::filesystem::path& file) {
 }
 
 // `arguments` go to the shell as written; `input` is the program's standard input. The game keeps
-// its preferences in `prefs`, or in a fresh folder.
+// its preferences in `prefs`, or in a fresh folder. `environment` (NAME=VALUE ...) goes before it.
 inline ExecutableRun runExecutable(const std::string& arguments, const std::string& input = "",
-                                   std::filesystem::path prefs = {}) {
+                                   std::filesystem::path prefs = {}, const std::string& environment = "") {
     const std::filesystem::path dir = freshPrefsDir();
     if (prefs.empty()) prefs = dir / "prefs";
     std::filesystem::create_directories(dir);
     std::filesystem::create_directories(prefs);
     std::ofstream(dir / "in") << input;
-    const std::string command = std::string("'") + SWARM_EXECUTABLE + "' " + arguments + " --prefs '" +
+    const std::string command = environment + " '" + SWARM_EXECUTABLE + "' " + arguments + " --prefs '" +
                                 prefs.string() + "' < '" + (dir / "in").string() + "' > '" +
                                 (dir / "out").string() + "' 2> '" + (dir / "err").string() + "'";
     const int status = std::system(command.c_str());

@@ -1,11 +1,17 @@
 // Replays: a recorded game plays back frame for frame; a damaged file is refused plainly.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "app/Control.h"
 #include "app/Replay.h"
 #include "game/Starter.h"
+#include "platform/ScratchFolder.h"
 #include "tests/BotGame.h"
 #include "tests/Executable.h"
 
@@ -61,14 +67,15 @@ TEST_F(ReplayTest, ALongBotGameReplaysFrameForFrame) {
     // The replay starts from the statics at program start, whatever this process left behind.
     Starter::score = 1234;
     Starter::gameoverLimit = 3;
-    GameRun run(*replay);
+    const auto run = GameRun::playBack(*replay, error);
+    ASSERT_TRUE(run) << error;
     std::vector<std::uint64_t> replayed;
-    while (!run.done()) {
-        run.frame(test::BotGame::kStep);
-        replayed.push_back(stateHash(run.engine()));
+    while (!run->done()) {
+        run->frame(test::BotGame::kStep);
+        replayed.push_back(stateHash(run->engine()));
     }
     EXPECT_EQ(test::firstDifference(recorded, replayed), 0u) << "first frame that differs";
-    const ReplayOutcome outcome = run.outcome();
+    const ReplayOutcome outcome = run->outcome();
     EXPECT_EQ(outcome.mismatch, "");
     EXPECT_EQ(outcome.summary, recordedSummary);
 
@@ -107,9 +114,10 @@ TEST_F(ReplayTest, AToolSessionWithLoadsAndPressesReplays) {
     std::string error;
     const auto replay = readReplay(file, error);
     ASSERT_TRUE(replay) << error;
-    GameRun run(*replay);
-    while (!run.done()) run.frame(test::BotGame::kStep);
-    const ReplayOutcome outcome = run.outcome();
+    const auto run = GameRun::playBack(*replay, error);
+    ASSERT_TRUE(run) << error;
+    while (!run->done()) run->frame(test::BotGame::kStep);
+    const ReplayOutcome outcome = run->outcome();
     EXPECT_EQ(outcome.mismatch, "");
     EXPECT_EQ(outcome.endHash, recorded.back());
 }
@@ -123,9 +131,10 @@ TEST(ReplayFixture, AGameRecordedEarlierReplaysFrameForFrame) {
     EXPECT_GT(replay->actions.size(), 2000u);
     EXPECT_GT(replay->frames, 13000u);
     const Json summary = replay->summary;
-    GameRun run(std::move(*replay));
-    while (!run.done()) run.frame(test::BotGame::kStep);
-    const ReplayOutcome outcome = run.outcome();
+    const auto run = GameRun::playBack(std::move(*replay), error);
+    ASSERT_TRUE(run) << error;
+    while (!run->done()) run->frame(test::BotGame::kStep);
+    const ReplayOutcome outcome = run->outcome();
     EXPECT_EQ(outcome.mismatch, "");
     EXPECT_EQ(outcome.summary, summary);
 }
@@ -159,6 +168,8 @@ TEST_F(ReplayTest, ADamagedFileIsRefusedWithAClearError) {
     auto farFinger = Json::parse(good[fingerLine]);
     farFinger["x"] = 1e300;
     const std::string deep = R"({"frame":1,"press":)" + std::string(50000, '[') + std::string(50000, ']') + "}";
+    auto endless = Json::parse(good.back());
+    endless["frames"] = 1000000000000;
 
     const struct {
         const char* what;
@@ -175,6 +186,10 @@ TEST_F(ReplayTest, ADamagedFileIsRefusedWithAClearError) {
         {"beyond a float", with(fingerLine, farFinger.dump()), "\"x\" must be a number within a float's range"},
         {"nested deep", with(2, deep), "line 3: nested more than 8 levels deep"},
         {"cut short", cut, "has no end line: the recording was cut short"},
+        {"more frames than it holds", with(good.size() - 1, endless.dump()),
+         "the end says 1000000000000 frames, but the recording's checks (one every 60 frames) end at frame"},
+        {"a check out of order", with(good.size() - 2, R"({"check":60,"hash":"0000000000000000"})"),
+         "check 60 comes after check "},
     };
     for (const auto& c : cases) {
         writeLines(file, c.lines);
@@ -187,11 +202,88 @@ TEST_F(ReplayTest, ADamagedFileIsRefusedWithAClearError) {
     EXPECT_FALSE(readReplay(dir / "missing.replay", error));
     EXPECT_NE(error.find("cannot read the replay"), std::string::npos) << error;
 
-    writeLines(file, cut);
-    const auto refused = test::runExecutable("--replay '" + file.string() + "'");
-    EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_EQ(refused.out, "");
-    EXPECT_NE(refused.err.find("cut short"), std::string::npos) << refused.err;
+    for (const auto& [lines, said] : {std::pair{cut, "cut short"}, {with(good.size() - 1, endless.dump()), "checks"}}) {
+        writeLines(file, lines);
+        const auto refused = test::runExecutable("--replay '" + file.string() + "'");
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_NE(refused.err.find(said), std::string::npos) << refused.err;
+    }
+}
+
+// Whatever step a run was recorded with, its recording plays back: the recorder writes the float
+// step as the double it is (0.1f as 0.10000000149011612).
+TEST_F(ReplayTest, EveryStepARunTakesIsReadBack) {
+    for (const float dt : {0.1f, 0.001f, 1.0f / 60.0f}) {
+        {
+            const auto prefs = test::freshPrefsDir();
+            GameRun session(test::freshSession(8, prefs));
+            std::string error;
+            ASSERT_TRUE(session.record(file, "game", dt, error)) << error;
+            for (int frame = 0; frame < 70; ++frame) session.frame(frame % 2 ? dt : 0.1f);
+            ASSERT_TRUE(session.finish(error)) << error;
+            std::filesystem::remove_all(prefs);
+        }
+        std::string error;
+        auto replay = readReplay(file, error);
+        ASSERT_TRUE(replay) << dt << ": " << error;
+        const auto run = GameRun::playBack(std::move(*replay), error);
+        ASSERT_TRUE(run) << error;
+        while (!run->done()) run->frame(dt);
+        EXPECT_EQ(run->outcome().mismatch, "") << dt;
+    }
+}
+
+// A replay plays in a scratch folder of its own, made as nobody can make it first and gone however
+// the replay ends.
+TEST_F(ReplayTest, TheScratchFolderIsMadeSafelyAndAlwaysRemoved) {
+    std::string error;
+    std::filesystem::path made;
+    {
+        const auto one = platform::ScratchFolder::make("swarm-test-scratch", error);
+        const auto two = platform::ScratchFolder::make("swarm-test-scratch", error);
+        ASSERT_TRUE(one && two) << error;
+        made = one->path();
+        EXPECT_NE(one->path(), two->path());
+        EXPECT_EQ((std::filesystem::status(made).permissions() & std::filesystem::perms::all), std::filesystem::perms::owner_all);
+        ASSERT_TRUE(one->write("prefs.json", "{}", error)) << error;
+        EXPECT_FALSE(one->write("prefs.json", "{}", error)) << "made once";
+    }
+    EXPECT_FALSE(std::filesystem::exists(made));
+
+    // Ended by a signal, the folder goes too.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string why;
+        const auto folder = platform::ScratchFolder::make("swarm-test-scratch", why);
+        if (folder) folder->write("prefs.json", "{}", why);
+        const std::string path = folder ? folder->path().string() : "";
+        (void)!::write(pipe[1], path.c_str(), path.size() + 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char path[4096] = {};
+    ASSERT_GT(::read(pipe[0], path, sizeof path), 1);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+
+    // Where none can be made, the replay says so and ends.
+    recordBotGame(5, 1);
+    std::ofstream(dir / "a file") << "not a folder";
+    for (const std::string& tmpdir : {std::string("/nonexistent"), (dir / "a file").string()}) {
+        const auto refused = test::runExecutable("--replay '" + file.string() + "'", "", {}, "TMPDIR='" + tmpdir + "'");
+        EXPECT_EQ(refused.exitCode, 1) << tmpdir << ": " << refused.err;
+        EXPECT_NE(refused.err.find("cannot make a scratch folder in " + tmpdir + " (TMPDIR)"), std::string::npos)
+            << refused.err;
+    }
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     platform::SharedStatics::all().resetToStart();
-    swarm::GameRun run(std::move(*replay));
-    for (int frame = 0; frame < kFramesPlayed && !run.done(); ++frame) run.frame(1.0f / 60.0f);
-    (void)run.outcome();
+    const auto run = swarm::GameRun::playBack(std::move(*replay), error);
+    if (!run) std::abort();
+    for (int frame = 0; frame < kFramesPlayed && !run->done(); ++frame) run->frame(1.0f / 60.0f);
+    (void)run->outcome();
     return 0;
 }
