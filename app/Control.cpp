@@ -175,7 +175,11 @@ TouchPhase phaseNamed(const std::string& name) {
 
 }  // namespace
 
-Control::Control(GameRun& run, float dt) : run_(run), session_(run.session()), dt_(dt) {}
+Control::Control(GameRun& run, float dt) : run_(run), session_(run.session()), dt_(dt) {
+    session_.engine().audio().keepEvents(true);
+}
+
+Control::~Control() { session_.engine().audio().keepEvents(false); }
 
 std::string Control::handle(const std::string& line) {
     Json reply = {{"ok", true}};
@@ -321,9 +325,10 @@ Json Control::notify(const Json& command) {
 
 Json Control::sounds() {
     Json events = Json::array();
-    for (const AudioEvent& e : session_.engine().audio().takeEvents())
+    std::size_t dropped = 0;
+    for (const AudioEvent& e : session_.engine().audio().takeEvents(&dropped))
         events.push_back({{"clip", e.clip}, {"kind", toString(e.kind)}, {"music", e.music}, {"time", e.time}});
-    return {{"sounds", events}};
+    return {{"sounds", events}, {"dropped", dropped}};
 }
 
 Json Control::state() {

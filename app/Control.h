@@ -37,7 +37,9 @@
 //                                          (world), screenX, screenY, and the spider's inspected
 //                                          fields}]. What the scene lacks is null, and its active
 //                                          flag false.
-//   {"cmd":"sounds"}                       the sounds started and stopped since the last call
+//   {"cmd":"sounds"}                       the sounds started and stopped since the last call, the
+//                                          newest Audio::kMostEventsKept of them; dropped: how many
+//                                          older ones did not fit
 //   {"cmd":"prefs"}                        the stored preferences
 //   {"cmd":"settings"}                     the player's settings and what the services keep there
 //   {"cmd":"notify","title":T,"body":B}    a push notification arrives; replies how it was
@@ -75,6 +77,9 @@ class Control {
 public:
     // Drives `run`, whose recording, if it makes one, gets the loads, presses and finger events.
     explicit Control(GameRun& run, float dt = 1.0f / 60.0f);
+    ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
 
     // One command line in, one reply line out (without its line break).
     std::string handle(const std::string& line);

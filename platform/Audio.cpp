@@ -1,5 +1,7 @@
 #include "platform/Audio.h"
 
+#include <iterator>
+
 #include "platform/Engine.h"
 
 namespace platform {
@@ -39,7 +41,19 @@ void Audio::setMix(const AudioMix& mix) {
 }
 
 void Audio::record(AudioEvent::Kind kind, const std::string& clip, bool music) {
+    if (!keepEvents_) return;
+    if (events_.size() == kMostEventsKept) {
+        events_.pop_front();
+        ++dropped_;
+    }
     events_.push_back({kind, clip, music, clock_});
+}
+
+void Audio::keepEvents(bool keep) {
+    keepEvents_ = keep;
+    if (keep) return;
+    events_.clear();
+    dropped_ = 0;
 }
 
 std::uint64_t Audio::startVoice(const AudioClip& clip, bool loop, float volume, bool music) {
@@ -87,9 +101,11 @@ void Audio::advance(float unscaledDt) {
     }
 }
 
-std::vector<AudioEvent> Audio::takeEvents() {
-    std::vector<AudioEvent> out;
-    out.swap(events_);
+std::vector<AudioEvent> Audio::takeEvents(std::size_t* dropped) {
+    std::vector<AudioEvent> out(std::make_move_iterator(events_.begin()), std::make_move_iterator(events_.end()));
+    events_.clear();
+    if (dropped) *dropped = dropped_;
+    dropped_ = 0;
     return out;
 }
 

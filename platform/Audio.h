@@ -1,7 +1,9 @@
 #pragma once
 // Audio model: sources, voices and a global pause. The model decides what is playing, so a game
 // plays the same with or without a sound device; an output back end only mirrors it.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -78,9 +80,13 @@ public:
     void advance(float unscaledDt);
     void setClock(double unscaledTime) { clock_ = unscaledTime; }
 
-    // Everything started or stopped since the last call, for tests and the automation interface.
-    std::vector<AudioEvent> takeEvents();
-    const std::vector<AudioEvent>& events() const { return events_; }
+    // The record of what starts and stops, kept only while a tool reads it (the automation
+    // interface, a test), and then of the newest kMostEventsKept only: a run nobody asks keeps none.
+    static constexpr std::size_t kMostEventsKept = 10000;
+    void keepEvents(bool keep);
+    // Everything started or stopped since the last call, oldest first; `dropped`, when given, gets
+    // how many older ones did not fit.
+    std::vector<AudioEvent> takeEvents(std::size_t* dropped = nullptr);
 
 private:
     struct Voice {
@@ -98,7 +104,9 @@ private:
     bool paused_ = false;
     AudioMix mix_;
     double clock_ = 0;
-    std::vector<AudioEvent> events_;
+    bool keepEvents_ = false;
+    std::deque<AudioEvent> events_;
+    std::size_t dropped_ = 0;
 };
 
 class AudioSource : public ComponentOf<AudioSource, AudioSource> {

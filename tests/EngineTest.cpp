@@ -349,6 +349,7 @@ TEST(SceneLoadTest, DelayedDestroyAndDelayedOperations) {
 
 TEST(AudioModelTest, VoicesEndWithTheirClipAndHoldStillWhilePaused) {
     Audio audio;
+    audio.keepEvents(true);
     audio.registerClip("ding", 0.5);
     const auto once = audio.startVoice({"ding"}, false, 1, false);
     const auto loop = audio.startVoice({"ding"}, true, 1, false);
@@ -367,6 +368,24 @@ TEST(AudioModelTest, VoicesEndWithTheirClipAndHoldStillWhilePaused) {
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].kind, AudioEvent::Kind::OneShot);
     EXPECT_EQ(events[2].kind, AudioEvent::Kind::EndLoop);
+}
+
+// A run nobody asks keeps no record of its sounds; one a tool reads keeps the newest, so its
+// memory stays flat however long it runs.
+TEST(AudioModelTest, TheRecordOfSoundsIsKeptOnlyForAToolAndBounded) {
+    Audio audio;
+    audio.registerClip("ding", 0.1);
+    audio.startVoice({"ding"}, false, 1, false);
+    EXPECT_TRUE(audio.takeEvents().empty()) << "nobody reads it";
+    audio.keepEvents(true);
+    for (std::size_t i = 0; i < Audio::kMostEventsKept + 25; ++i) audio.startVoice({"ding"}, false, 1, false);
+    std::size_t dropped = 0;
+    const auto events = audio.takeEvents(&dropped);
+    EXPECT_EQ(events.size(), Audio::kMostEventsKept);
+    EXPECT_EQ(dropped, 25u);
+    audio.startVoice({"ding"}, false, 1, false);
+    EXPECT_EQ(audio.takeEvents(&dropped).size(), 1u);
+    EXPECT_EQ(dropped, 0u);
 }
 
 }  // namespace

@@ -20,7 +20,10 @@ inline std::filesystem::path freshPrefsDir() {
 
 struct TestEngine {
     explicit TestEngine(std::uint64_t seed = 7, std::filesystem::path prefs = freshPrefsDir())
-        : prefsDir(prefs), engine(platform::EngineConfig{seed, prefs, SWARM_ASSET_DIR}) {}
+        : prefsDir(prefs), engine(platform::EngineConfig{seed, prefs, SWARM_ASSET_DIR}) {
+        // The tests read what the game plays.
+        engine.audio().keepEvents(true);
+    }
     ~TestEngine() { std::filesystem::remove_all(prefsDir); }
 
     static constexpr float kStep = 1.0f / 60.0f;
