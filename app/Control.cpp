@@ -166,6 +166,12 @@ Json advertsState(Engine& engine) {
     return out;
 }
 
+Json saveNotice(Engine& engine) {
+    const GameObject* notice = engine.hasScene() ? engine.scene().find("saveNotice") : nullptr;
+    const Label* label = notice ? notice->get<Label>() : nullptr;
+    return label ? Json(label->text) : Json(nullptr);
+}
+
 TouchPhase phaseNamed(const std::string& name) {
     for (TouchPhase p : {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary, TouchPhase::Ended,
                          TouchPhase::Cancelled})
@@ -348,6 +354,7 @@ Json Control::state() {
     out["splashAlpha"] = splashAlpha(engine);
     out["playButton"] = playButtonState(engine);
     out["adverts"] = advertsState(engine);
+    out["saveNotice"] = saveNotice(engine);
     out["result"] = session_.result();
     out.update(platform::SharedStatics::all().stateOfPlay());
     out["light"] = lightState(engine);

@@ -23,7 +23,10 @@
 //                                          "loading", "retrying", "showing" or "none", or null
 //                                          where the scene keeps none), requests (loads asked so
 //                                          far), card (the advert on show: {kind, secondsLeft,
-//                                          closable, watchedToEnd}, or null)}, result ("running",
+//                                          closable, watchedToEnd}, or null)}, saveNotice (what the
+//                                          notice of scores or settings that cannot be saved, or of
+//                                          a damaged file set aside, says: "" when nothing, null
+//                                          where the scene has none), result ("running",
 //                                          "won", "lost"); every shared static that is state of
 //                                          play, by name (score, spiderCounter, inRow, adPlayed,
 //                                          MainMenu.adPlayed, handActive, GameIsPaused,

@@ -8,6 +8,7 @@
 #include "app/Control.h"
 #include "app/Launch.h"
 #include "frontend/ScreenSetting.h"
+#include "platform/web/PageStore.h"
 #include "platform/web/WebHost.h"
 
 namespace {
@@ -26,6 +27,7 @@ int main() {
     options.seed = query.seed;
     if (!query.scene.empty()) options.scene = query.scene;
     options.prefsDir = platform::web::prefsFolder();
+    platform::web::keepPrefsInPage();
     SessionConfig config = sessionConfigOf(options, freshSeed());
     // The page has no threads: adverts are answered by the frames, as in runs without a window.
     config.adClock = platform::AdClock::Frames;

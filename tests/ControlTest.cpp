@@ -335,7 +335,7 @@ TEST_F(ControlTest, AFingerBeginsOnceAndEndsOnce) {
 TEST_F(ControlTest, StateHasTheSameFieldsInEveryScene) {
     const std::set<std::string> fields = {
         "ok", "frame", "time", "hash", "timeScale", "scene", "sceneIndex", "sceneLoads", "buttons", "splashAlpha",
-        "playButton", "adverts", "result", "score", "spiderCounter", "inRow", "adPlayed", "MainMenu.adPlayed",
+        "playButton", "adverts", "saveNotice", "result", "score", "spiderCounter", "inRow", "adPlayed", "MainMenu.adPlayed",
         "handActive", "GameIsPaused", "frozenActive", "cure", "bubblePopped", "reverse", "reversey", "light",
         "music", "gameOver", "beamFiring", "revives", "LoaderBar", "bladeBar", "labels", "objects", "places",
         "spiders"};
@@ -371,6 +371,7 @@ TEST_F(ControlTest, StateHasTheSameFieldsInEveryScene) {
     EXPECT_TRUE(game["adverts"]["interstitial"].is_null());
     EXPECT_TRUE(game["splashAlpha"].is_null());
     EXPECT_TRUE(game["playButton"].is_null());
+    EXPECT_EQ(game["saveNotice"], "");
     EXPECT_EQ(game["sceneIndex"], 2);
 
     // Outside the game the same fields are there: what the scene lacks is null or off.

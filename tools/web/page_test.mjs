@@ -351,6 +351,139 @@ try {
   check(Object.keys(afresh).length === 0 && aside === "{not json" && (await control({ cmd: "state" })).scene === "game",
         "damaged stored preferences are set aside and the game starts afresh");
 
+  // ---- Storage that refuses to keep the scores: the game says so and keeps trying ----
+  const controlled = async (pageContext, query, initScript) => {
+    const p = await pageContext.newPage();
+    if (initScript) await p.addInitScript(initScript);
+    await p.goto(`${origin}/?control&${query}`);
+    await p.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
+    p.on("pageerror", (e) => {
+      console.log("page error: " + e.message);
+      ++failures;
+    });
+    return { page: p, send: (command) => p.evaluate((c) => SwarmPage.control(c), command) };
+  };
+  // A game left to itself to its end, with `taps` sleepers killed on the way.
+  const playToTheEnd = async (send, taps = 0) => {
+    await send({ cmd: "load", scene: "game" });
+    let state = await send({ cmd: "state" });
+    for (let tapped = 0, i = 0; tapped < taps && i < 100; ++i) {
+      const sleeper = state.spiders.find((s) => s.isSleepOffset && !s.IsDestroy);
+      if (sleeper) {
+        await send({ cmd: "touch", id: 1, phase: "began", x: sleeper.x, y: sleeper.y, space: "world" });
+        await send({ cmd: "step" });
+        await send({ cmd: "touch", id: 1, phase: "ended", x: sleeper.x, y: sleeper.y, space: "world" });
+        ++tapped;
+      }
+      await send({ cmd: "step", frames: 30 });
+      state = await send({ cmd: "state" });
+    }
+    for (let i = 0; i < 40 && state.result === "running"; ++i) {
+      await send({ cmd: "step", frames: 600 });
+      state = await send({ cmd: "state" });
+    }
+    return state;
+  };
+  const storedScores = (p) => p.evaluate(() => {
+    const entry = localStorage.getItem("spider-swarm:prefs.json");
+    const table = entry === null ? undefined : JSON.parse(entry).HighScoreTable;
+    return table === undefined ? [] : JSON.parse(table).highScores.map((e) => e.score);
+  });
+  {
+    const refusing = await controlled(await browser.newContext(kPhone), `seed=${kSeed}`, () => {
+      const setItem = Storage.prototype.setItem;
+      window.refuseStorage = true;
+      Storage.prototype.setItem = function (...args) {
+        if (window.refuseStorage) throw new DOMException("the storage is full", "QuotaExceededError");
+        return setItem.apply(this, args);
+      };
+    });
+    const end = await playToTheEnd(refusing.send);
+    // The page answers a save when it holds the lock on the file; the notice shows it the frame after.
+    await refusing.page.waitForTimeout(200);
+    await refusing.send({ cmd: "step" });
+    const told = (await refusing.send({ cmd: "state" })).saveNotice;
+    const storedThen = await storedScores(refusing.page);
+    await refusing.page.evaluate(() => { window.refuseStorage = false; });
+    await refusing.send({ cmd: "load", scene: "menu" });
+    await refusing.page.waitForTimeout(200);
+    await refusing.send({ cmd: "step" });
+    const storedLater = await storedScores(refusing.page);
+    const toldLater = (await refusing.send({ cmd: "state" })).saveNotice;
+    check(end.result === "lost" && told === "Scores cannot be saved" && storedThen.length === 0 &&
+          storedLater.length === 1 && Math.abs(storedLater[0] - end.score) <= 1 && toldLater === "",
+          `storage that refuses the score is told ("${told}", stored ${JSON.stringify(storedThen)}), ` +
+          `and the score is kept once it can be (${JSON.stringify(storedLater)}, "${toldLater}")`);
+  }
+
+  // ---- Two tabs open at once keep each other's scores: each save reads the stored table again
+  // under the page's lock (the Web Locks API), or at once where the browser has none ----
+  for (const withLocks of [true, false]) {
+    const tabs = await browser.newContext(kPhone);
+    const noLocks = withLocks ? null : () => Object.defineProperty(Navigator.prototype, "locks", { get: () => undefined });
+    const first = await controlled(tabs, "seed=3", noLocks);
+    const second = await controlled(tabs, "seed=4", noLocks);
+    const locks = await first.page.evaluate(() => navigator.locks !== undefined);
+    // The second is open before the first stores its score.
+    await second.send({ cmd: "load", scene: "game" });
+    const firstEnd = await playToTheEnd(first.send);
+    await first.page.waitForTimeout(200);
+    const secondEnd = await playToTheEnd(second.send, 5);
+    await second.page.waitForTimeout(200);
+    const scores = await storedScores(first.page);
+    const ends = [firstEnd.score, secondEnd.score];
+    check(locks === withLocks && scores.length === 2 && ends.every((e) => scores.some((s) => Math.abs(s - e) <= 1)),
+          `two tabs keep both their scores ${withLocks ? "under Web Locks" : "without Web Locks"}: ` +
+          `${ends.map((e) => e.toFixed(0)).join(" and ")} -> ${JSON.stringify(scores)}`);
+    await tabs.close();
+  }
+
+  // ---- Storage odds and ends: bytes kept faithfully, no locks, one copy set aside per file ----
+  {
+    const odd = await controlled(await browser.newContext(kPhone), `seed=${kSeed}`);
+    const prefsText = '{"HighScoreTable":"{\\"highScores\\":[{\\"score\\":900}]}","x":"\uD800","y":"a\u0000b"}';
+    const settingsText = '{"musicVolume":50,"pad":"\u0000"}';
+    await odd.page.evaluate(([prefs, settings]) => {
+      localStorage.setItem("spider-swarm:prefs.json", prefs);
+      localStorage.setItem("spider-swarm:settings.json", settings);
+      localStorage.setItem("spider-swarm:prefs.json.unreadable-1", "an old copy");
+      localStorage.setItem("spider-swarm:prefs.json.unreadable-2", "a newer old copy");
+      localStorage.setItem("spider-swarm:prefs.json.lock", "");
+    }, [prefsText, settingsText]);
+    await odd.page.reload();
+    await odd.page.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
+    await odd.send({ cmd: "load", scene: "game" });
+    await odd.send({ cmd: "step", frames: 60 });
+    await odd.page.waitForTimeout(200);
+    const stored = await odd.page.evaluate(() => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
+    // An entry kept as bytes, read back as the text it came from (WTF-8, so a lone surrogate too).
+    const textOf = (entry) => {
+      if (entry === undefined) return undefined;
+      if (!entry.startsWith("\u0000base64:")) return entry;
+      const bytes = Uint8Array.from(atob(entry.slice(8)), (c) => c.charCodeAt(0));
+      let out = "";
+      for (let i = 0; i < bytes.length;) {
+        const b = bytes[i];
+        const n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+        let c = n === 1 ? b : b & (0xff >> (n + 1));
+        for (let k = 1; k < n; ++k) c = (c << 6) | (bytes[i + k] & 63);
+        out += String.fromCodePoint(c);
+        i += n;
+      }
+      return out;
+    };
+    const names = Object.keys(stored).filter((k) => k.startsWith("spider-swarm:"));
+    const prefsCopies = names.filter((k) => k.startsWith("spider-swarm:prefs.json.unreadable-"));
+    const settingsCopies = names.filter((k) => k.startsWith("spider-swarm:settings.json.unreadable-"));
+    const table = (await odd.send({ cmd: "prefs" })).prefs.HighScoreTable;
+    const music = (await odd.send({ cmd: "settings" })).settings.musicVolume;
+    check(!names.some((k) => k.endsWith(".lock")) && prefsCopies.length === 1 && settingsCopies.length === 1 &&
+          textOf(stored[prefsCopies[0]]) === prefsText && textOf(stored[settingsCopies[0]]) === settingsText &&
+          table === '{"highScores":[{"score":900}]}' && music === 50,
+          `damaged entries (a NUL, a lone surrogate) are set aside byte for byte, what could be read of them stays ` +
+          `(${table}, music ${music}), no lock is stored and one copy is kept of each file (${names.join(", ")})`);
+  }
+
   // ---- Without WebGL the world goes on a 2D canvas ----
   const plain = await (await browser.newContext(kPhone)).newPage();
   await plain.addInitScript(() => {

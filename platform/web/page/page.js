@@ -183,56 +183,153 @@ const SwarmPage = (() => {
   });
   window.addEventListener("pagehide", () => keepPrefs());
 
-  // ---- Preferences: the files of the game's preferences folder, one storage entry each ----
+  // ---- Preferences: the files of the game's preferences folder, one storage entry each. The game
+  // hands each file it writes to store.keep and, before a save reads its file, asks store.bringIn
+  // for the file as stored now, which another tab may have written (see platform/web/PageStore.h).
   let storage = null;
   try {
     storage = window.localStorage;
   } catch (e) {
-    storage = null;  // storage switched off: the game keeps its preferences for this visit only
+    storage = null;  // storage switched off: nothing is kept, and the game says so
   }
-  const kept = new Map();  // file -> modification time as last copied
+  let fs = null;
+
+  // An entry holds a file's bytes faithfully: as its text where they are UTF-8 without a NUL (every
+  // file the game writes), else as base64 behind a mark no such text can begin with.
+  const kBytesMark = "\u0000base64:";
+  const strictUtf8 = new TextDecoder("utf-8", {fatal: true, ignoreBOM: true});
+  function entryOf(bytes) {
+    if (!bytes.includes(0)) {
+      try {
+        return strictUtf8.decode(bytes);
+      } catch (e) {
+        // Not UTF-8: as bytes.
+      }
+    }
+    let binary = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return kBytesMark + btoa(binary);
+  }
+  // The bytes of an entry; a text from elsewhere keeps every code unit, a lone surrogate too
+  // (as WTF-8 encodes it), so a damaged entry reaches the game, and its copy set aside, whole.
+  function bytesOf(entry) {
+    if (entry.startsWith(kBytesMark)) return Uint8Array.from(atob(entry.slice(kBytesMark.length)), (c) => c.charCodeAt(0));
+    const out = [];
+    for (let i = 0; i < entry.length; ++i) {
+      let c = entry.charCodeAt(i);
+      const next = entry.charCodeAt(i + 1);
+      if (c >= 0xd800 && c < 0xdc00 && next >= 0xdc00 && next < 0xe000) {
+        c = 0x10000 + ((c - 0xd800) << 10) + (next - 0xdc00);
+        ++i;
+      }
+      if (c < 0x80) out.push(c);
+      else if (c < 0x800) out.push(0xc0 | (c >> 6), 0x80 | (c & 63));
+      else if (c < 0x10000) out.push(0xe0 | (c >> 12), 0x80 | ((c >> 6) & 63), 0x80 | (c & 63));
+      else out.push(0xf0 | (c >> 18), 0x80 | ((c >> 12) & 63), 0x80 | ((c >> 6) & 63), 0x80 | (c & 63));
+    }
+    return new Uint8Array(out);
+  }
+
+  // What a stored name is: a lock the game takes for itself, or the copy of a damaged FILE.
+  const isLock = (name) => name.endsWith(".lock");
+  const asideOf = (name) => /^(.*)\.unreadable-(\d+)$/.exec(name);
+  // Only plain names: a stored entry never reaches outside the folder.
+  const plainName = (name) => /^[A-Za-z0-9._-]+$/.test(name) && name !== "." && name !== "..";
+
+  // Only the newest copy set aside of each file stays: old ones would fill the storage.
+  function dropCopy(name) {
+    storage.removeItem(kStoragePrefix + name);
+    if (fs?.analyzePath(kPrefsFolder + "/" + name).exists) fs.unlink(kPrefsFolder + "/" + name);
+  }
+  function dropOlderCopies(names) {
+    const newest = new Map();  // file -> its newest copy's number
+    for (const aside of names.map(asideOf).filter(Boolean))
+      newest.set(aside[1], Math.max(newest.get(aside[1]) ?? 0, Number(aside[2])));
+    for (const name of names) {
+      const aside = asideOf(name);
+      if (aside && Number(aside[2]) !== newest.get(aside[1])) dropCopy(name);
+    }
+  }
+  // The copy just set aside is the newest, whatever its number.
+  function dropCopiesBefore(name) {
+    const file = asideOf(name)[1];
+    for (const other of storedNames())
+      if (other !== name && asideOf(other)?.[1] === file) dropCopy(other);
+  }
+
+  function storedNames() {
+    const names = [];
+    for (let i = 0; i < storage.length; ++i) {
+      const key = storage.key(i);
+      if (key && key.startsWith(kStoragePrefix)) names.push(key.slice(kStoragePrefix.length));
+    }
+    return names;
+  }
 
   function loadPrefs(FS) {
     FS.mkdir(kPrefsFolder);
     if (!storage) return;
-    for (let i = 0; i < storage.length; ++i) {
-      const key = storage.key(i);
-      if (!key || !key.startsWith(kStoragePrefix)) continue;
-      const name = key.slice(kStoragePrefix.length);
-      // Only plain names: a stored entry never reaches outside the folder.
-      if (!/^[A-Za-z0-9._-]+$/.test(name) || name === "." || name === "..") continue;
-      const path = kPrefsFolder + "/" + name;
-      FS.writeFile(path, storage.getItem(key) ?? "");
-      kept.set(name, FS.stat(path).mtime.getTime());
+    const names = storedNames();
+    for (const name of names) {
+      // Kept by earlier pages: a lock is no file of the game's to keep.
+      if (isLock(name)) storage.removeItem(kStoragePrefix + name);
+      else if (plainName(name)) FS.writeFile(kPrefsFolder + "/" + name, bytesOf(storage.getItem(kStoragePrefix + name) ?? ""));
     }
+    dropOlderCopies(names.filter((name) => !isLock(name)));
   }
 
-  let fs = null;
+  const based = new Map();  // file -> the entry its last save was based on (null: none)
+  let inLock = false;
+
+  function keepNow(name) {
+    if (!storage) return {state: 0, why: "the browser keeps no storage for this page"};
+    const path = kPrefsFolder + "/" + name;
+    try {
+      if (fs.analyzePath(path).exists) storage.setItem(kStoragePrefix + name, entryOf(fs.readFile(path)));
+      else storage.removeItem(kStoragePrefix + name);
+    } catch (e) {
+      return {state: 0, why: `the browser's storage refused it (${e.name}: ${e.message})`};
+    }
+    based.set(name, storage.getItem(kStoragePrefix + name));
+    if (asideOf(name)) dropCopiesBefore(name);
+    return {state: 1};
+  }
+
+  const store = {
+    bringIn(name) {
+      const path = kPrefsFolder + "/" + name;
+      // Without storage, the file as the last save that was kept left it: none.
+      const entry = storage ? storage.getItem(kStoragePrefix + name) : (based.get(name) ?? null);
+      based.set(name, entry);
+      if (entry !== null) fs.writeFile(path, bytesOf(entry));
+      else if (fs.analyzePath(path).exists) fs.unlink(path);
+    },
+    // {state: 1} kept, {state: 0, why} not kept, {state: 2} answered later: under the Web Lock on
+    // the file, kept if no other tab has written it since it was brought in, else saved again on
+    // what that tab wrote. Copies set aside and a browser without Web Locks are kept at once.
+    keep(name) {
+      if (asideOf(name) || inLock || !storage || !navigator.locks) return keepNow(name);
+      navigator.locks.request(kStoragePrefix + name, () => {
+        inLock = true;
+        try {
+          if (storage.getItem(kStoragePrefix + name) !== based.get(name)) {
+            Module.ccall("swarmStoreSaveAgain", null, ["string"], [name]);
+          } else {
+            const answer = keepNow(name);
+            if (answer.state === 1) Module.ccall("swarmStoreKept", null, ["string"], [name]);
+            else Module.ccall("swarmStoreNotKept", null, ["string", "string"], [name, answer.why]);
+          }
+        } finally {
+          inLock = false;
+        }
+      });
+      return {state: 2};
+    },
+  };
+  // What is not kept yet is tried again as the page goes away or to the background.
   function keepPrefs() {
-    if (!fs || !storage) return;
-    const present = new Set();
-    for (const name of fs.readdir(kPrefsFolder)) {
-      if (name === "." || name === "..") continue;
-      const path = kPrefsFolder + "/" + name;
-      const stat = fs.stat(path);
-      if (!fs.isFile(stat.mode)) continue;
-      present.add(name);
-      const time = stat.mtime.getTime();
-      if (kept.get(name) === time) continue;
-      try {
-        storage.setItem(kStoragePrefix + name, fs.readFile(path, {encoding: "utf8"}));
-        kept.set(name, time);
-      } catch (e) {
-        // Storage full: the values stay in this visit's memory, as with a folder that cannot be written.
-      }
-    }
-    for (const name of [...kept.keys()])
-      if (!present.has(name)) {
-        storage.removeItem(kStoragePrefix + name);
-        kept.delete(name);
-      }
+    if (fs) Module.ccall("swarmStoreSaveUnsaved", null, [], []);
   }
-
 
   // ---- Pictures and fonts, ready before the game starts: the page's start hands them over as
   // they arrive, so that they are decoded while the game's code still downloads ----
@@ -498,6 +595,7 @@ const SwarmPage = (() => {
 
   return {
     prefsFolder: kPrefsFolder,
+    store,
     pictures,
     drawing,
     canvas,
@@ -541,7 +639,6 @@ const SwarmPage = (() => {
       if (firstFrameAt === null) firstFrameAt = performance.now();
       drawing.spentMs += drawMs;
       ++drawing.frames;
-      keepPrefs();
     },
     firstFrameAt: () => firstFrameAt,
     takeTextOverflows() {
