@@ -29,7 +29,7 @@ void SaveNotice::onFrame() {
 }
 
 void buildSaveNotice(Scene& scene, float fromFoot) {
-    GameObject& notice = ui::widget(scene, "saveNotice", nullptr, ui::kBottom, {0, fromFoot}, {1000, 70});
+    GameObject& notice = ui::widget(scene, "saveNotice", nullptr, ui::kBottom, {0, fromFoot}, {1000, 120});
     ui::label(notice, "", 44, kNoticeRed);
     notice.add<SaveNotice>();
 }

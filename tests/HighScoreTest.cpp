@@ -83,9 +83,10 @@ TEST(HighScoreText, EachPartIsReadOnItsOwnWhateverFormTheTableTakes) {
         EXPECT_EQ(scores, c.scores) << what;
         std::string leftOut;
         for (const std::string& part : unread) leftOut += part + "\n";
-        if (!c.unread) EXPECT_EQ(leftOut, "") << what;
-        else EXPECT_NE(leftOut.find(c.unread), std::string::npos) << what << " left out " << leftOut;
-        EXPECT_EQ(unread.empty(), c.unread == nullptr) << what;
+        EXPECT_EQ(unread.empty(), c.unread == nullptr) << what << " left out " << leftOut;
+        if (c.unread) {
+            EXPECT_NE(leftOut.find(c.unread), std::string::npos) << what << " left out " << leftOut;
+        }
     }
 }
 

@@ -149,11 +149,17 @@ TEST_F(PrefsTest, LinksInTheFolderAreNeverFollowed) {
             p.checkWritable();
             p.setInt("HasLaunched", 1);
             EXPECT_EQ(p.save(), c.saves) << what << ": " << p.problem();
-            if (!c.saves) EXPECT_NE(p.problem().find("it is a link"), std::string::npos) << what << ": " << p.problem();
-            if (c.saves) EXPECT_EQ(platform::Prefs(dir).getInt("HasLaunched"), 1) << what;
+            if (c.saves) {
+                EXPECT_EQ(platform::Prefs(dir).getInt("HasLaunched"), 1) << what;
+            } else {
+                EXPECT_NE(p.problem().find("it is a link"), std::string::npos) << what << ": " << p.problem();
+            }
         }
-        if (c.toMissing) EXPECT_FALSE(std::filesystem::exists(target)) << what << ": nothing is made through it";
-        else EXPECT_EQ(readFile(target), "precious") << what << ": nothing is written through it";
+        if (c.toMissing) {
+            EXPECT_FALSE(std::filesystem::exists(target)) << what << ": nothing is made through it";
+        } else {
+            EXPECT_EQ(readFile(target), "precious") << what << ": nothing is written through it";
+        }
         EXPECT_TRUE(std::filesystem::is_symlink(dir / c.link)) << what << ": the link itself stays";
     }
     std::filesystem::remove_all(outside);
