@@ -1,5 +1,6 @@
 #include "app/Session.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "app/Scenes.h"
@@ -85,13 +86,22 @@ Starter* Session::starter() {
     return nullptr;
 }
 
+// A killed spider stays in the scene, dying, for a while: it counts once, and is remembered only
+// until it is gone, so a long run's memory does not grow with its kills.
 void Session::countKills() {
+    // A scene that ended took its spiders along; its refs are not to be followed.
+    if (engine_.sceneLoads() != dyingInLoad_) dying_.clear();
+    dyingInLoad_ = engine_.sceneLoads();
+    std::erase_if(dying_, [](const ObjectRef& spider) { return !spider; });
     if (!engine_.hasScene()) return;
     engine_.scene().findWithTag("spider", tagged_);
     for (GameObject* o : tagged_) {
         const Spider* s = o->get<Spider>();
-        if (s && s->IsDestroy && (s->touched || s->bladeTouched || s->IsBeamHit || s->isVibrating))
-            killed_.insert(o->serial());
+        if (!s || !s->IsDestroy || !(s->touched || s->bladeTouched || s->IsBeamHit || s->isVibrating)) continue;
+        const bool counted = std::any_of(dying_.begin(), dying_.end(), [o](const ObjectRef& d) { return d.get() == o; });
+        if (counted) continue;
+        dying_.emplace_back(o);
+        ++kills_;
     }
 }
 

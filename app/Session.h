@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "scenes/Engine.h"
@@ -41,7 +40,7 @@ public:
     Starter* starter();
     // "won", "lost" or "running".
     std::string result();
-    int kills() const { return static_cast<int>(killed_.size()); }
+    int kills() const { return kills_; }
     // The JSON summary printed at the end of a headless run.
     Json summary();
     // The saves of the scores and the settings that have failed in this run.
@@ -68,7 +67,9 @@ private:
 
     Engine engine_;
     platform::LocalPushService* push_;
-    std::set<std::uint64_t> killed_;
+    int kills_ = 0;
+    std::vector<ObjectRef> dying_;  // the killed spiders counted, while they are still in the scene
+    std::uint64_t dyingInLoad_ = 0;  // the scene load they belong to
     std::vector<GameObject*> tagged_;
     std::vector<Watched> watched_;
 };

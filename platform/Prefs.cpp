@@ -165,13 +165,14 @@ class StoreLock {
 public:
     explicit StoreLock(const fs::path& file) {
         fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd_ < 0 && errno != ELOOP) {
-            // A lock file made earlier locks as well read-only, where a new one cannot be made.
-            fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        }
         if (fd_ < 0) {
-            why_ = "cannot open " + file.string() + ": " + systemReason();
-            return;
+            const std::string why = systemReason();
+            // A lock file made earlier locks as well read-only, where a new one cannot be made.
+            if (errno != ELOOP) fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd_ < 0) {
+                why_ = "cannot open " + file.string() + ": " + why;
+                return;
+            }
         }
         for (auto waited = 0ms;; waited += kLockPoll) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {

@@ -182,6 +182,29 @@ TEST_F(ControlTest, ToolTapsASleepingSpiderAndSeesTheKill) {
     tapASleepingSpider([&](const Json& command) { return send(command); });
 }
 
+// Kills count over the whole session: a new game's spiders carry the serial numbers the last
+// game's did, and a spider counts once however long it takes to die.
+TEST_F(ControlTest, EveryKillOfEveryGameInTheSessionCounts) {
+    for (int game = 1; game <= 2; ++game) {
+        // The same seed: the same spiders, the same serials, the same sleeper tapped.
+        ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}, {"seed", 5}})["ok"]);
+        const Json* sleeper = nullptr;
+        Json s;
+        for (int i = 0; i < 40 && !sleeper; ++i) {
+            send({{"cmd", "step"}, {"frames", 15}});
+            s = state();
+            sleeper = lonelySleeper(s["spiders"]);
+        }
+        ASSERT_NE(sleeper, nullptr);
+        const Json at = {{"x", (*sleeper)["x"]}, {"y", (*sleeper)["y"]}};
+        send({{"cmd", "touch"}, {"id", 1}, {"phase", "began"}, {"x", at["x"]}, {"y", at["y"]}, {"space", "world"}});
+        send({{"cmd", "step"}});
+        send({{"cmd", "touch"}, {"id", 1}, {"phase", "ended"}, {"x", at["x"]}, {"y", at["y"]}, {"space", "world"}});
+        send({{"cmd", "step"}, {"frames", 10}});
+        EXPECT_EQ(run.session().kills(), game);
+    }
+}
+
 // A tool waits for the first bubble, taps it where the state reply places it, and sees its
 // power-up drop out.
 TEST_F(ControlTest, ToolPopsTheFirstBubbleAndItsPowerUpIsReleased) {
