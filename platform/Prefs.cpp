@@ -277,6 +277,15 @@ bool syncFolder(const fs::path& dir, std::string& why) {
     return synced;
 }
 
+// The new files of saves that were killed before they renamed theirs: under the lock no other
+// game is writing one.
+void removeLeftovers(const fs::path& file) {
+    const std::string leftover = file.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(file.parent_path(), ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().filename().string().starts_with(leftover)) fs::remove(it->path(), ec);
+}
+
 // Creates the first free FILE.unreadable-N and opens it for writing.
 int createAside(const fs::path& file, fs::path& made, std::string& why) {
     for (int n = 1; n < 100000; ++n) {
@@ -372,6 +381,7 @@ bool Prefs::trySave() {
     if (ec) return fail("cannot save in " + dir_.string() + ": " + ec.message());
     const StoreLock lock(withSuffix(file_, ".lock"));
     if (!lock.held()) return fail("cannot save in " + dir_.string() + ": " + lock.why());
+    removeLeftovers(file_);
     if (keeper_) keeper_->bringIn(file_);
     StoredFile disk = readStored(file_);
     if (disk.state == StoredFile::State::Unreadable) return fail(cannotRead(file_, disk.why));

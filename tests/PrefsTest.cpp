@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -65,6 +66,16 @@ TEST_F(PrefsTest, AProcessKilledMidSaveLeavesTheOldFileIntact) {
     platform::Prefs p(dir);
     EXPECT_EQ(p.getInt("HasLaunched"), 1);
     EXPECT_FALSE(p.has("HighScoreTable"));
+    // What the killed save was writing goes with the next save.
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(files().size(), 3u) << "the file, its lock and the killed save's new file";
+    ASSERT_TRUE(p.save());
+    EXPECT_EQ(files(), (std::vector<std::string>{"prefs.json", "prefs.json.lock"}));
 }
 
 // A damaged file keeps what can be read of it: it is replaced by that at once, and copied aside
