@@ -116,23 +116,23 @@ Bot::Sight Bot::look(Session& session, Starter* starter) {
         sight.spiders.push_back({o->serial(), p, asleep, radiating, asleep && underButton(engine, toScreen(engine, p))});
     }
     // A bubble counts once it is seen: risen onto the field and not behind a button.
-    if (shown(starter->bubble)) {
-        const Vec2 p = starter->bubble->position().xy();
+    if (shown(starter->delivery.bubble)) {
+        const Vec2 p = starter->delivery.bubble->position().xy();
         if (onScreen(engine, p) && !underButton(engine, toScreen(engine, p))) sight.bubble = p;
     }
-    if (shown(starter->dragPiece)) sight.blade = starter->dragPiece->position().xy();
-    if (const Slider* charge = starter->LoaderBar.get(); charge && charge->object().activeInHierarchy())
+    if (shown(starter->touch.dragPiece)) sight.blade = starter->touch.dragPiece->position().xy();
+    if (const Slider* charge = starter->beam.LoaderBar.get(); charge && charge->object().activeInHierarchy())
         sight.chargeFull = charge->value() >= charge->maxValue;
     return sight;
 }
 
 void Bot::lookForButton(Engine& engine, const Starter* starter, Sight& sight) {
-    sight.gameOver = starter && shown(starter->GameOverObj);
+    sight.gameOver = starter && shown(starter->end.GameOverObj);
     if (const AdvertCard* card = advertCard(engine.scene())) {
         // An advert is watched to its end: a rewarded one earns the revive only so.
         const bool done = card->kind() == platform::AdKind::Interstitial ? card->closable() : card->watchedToEnd();
         if (done) sight.button = "adClose";
-    } else if (starter && shown(starter->ReviveBlock)) {
+    } else if (starter && shown(starter->end.ReviveBlock)) {
         sight.button = "revive";
     } else if (pressablePoint(engine, "leaveNo")) {
         // A tap that slipped onto the close button asks to leave: the player stays.

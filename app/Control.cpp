@@ -27,6 +27,15 @@ struct CommandError {
     std::string what;
 };
 
+// The state reply puts the statics beside its own fields, so no static may take one's name.
+const bool kReplyFieldsReserved = [] {
+    platform::SharedStatics::all().reserve({"ok", "error", "frame", "time", "hash", "timeScale", "scene", "sceneIndex",
+                                            "sceneLoads", "buttons", "splashAlpha", "playButton", "adverts", "result",
+                                            "light", "music", "spiders", "gameOver", "beamFiring", "revives",
+                                            "LoaderBar", "bladeBar", "labels", "objects", "places"});
+    return true;
+}();
+
 constexpr std::string_view kCommands[] = {"load",  "step",     "touch",  "state", "sounds",
                                           "prefs", "settings", "notify", "press", "quit"};
 // What an error quotes of a command, at most.

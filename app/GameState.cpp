@@ -57,6 +57,10 @@ void hashStatic(Fnv1a& h, const platform::SharedStatics::Entry& entry) {
 
 // The first format covered these three, in this order.
 constexpr const char* kScoreAndSpidersStatics[] = {"score", "spiderCounter", "inRow"};
+// The second covered these, in the order of their keys.
+constexpr const char* kFifteenStatics[] = {
+    "GameIsPaused", "MainMenu.adPlayed", "adPlayed", "bubblePopped", "cure", "frozenActive", "gameoverLimit",
+    "handActive", "inRow", "reverse", "reversey", "score", "speed", "spiderCounter", "victoryScore"};
 
 }  // namespace
 
@@ -68,6 +72,9 @@ std::uint64_t stateHash(Engine& engine, HashFormat format) {
     const auto& statics = platform::SharedStatics::all();
     if (format == HashFormat::ScoreAndSpiders) {
         for (const char* key : kScoreAndSpidersStatics)
+            if (const auto* entry = statics.find(key)) hashStatic(h, *entry);
+    } else if (format == HashFormat::FifteenStatics) {
+        for (const char* key : kFifteenStatics)
             if (const auto* entry = statics.find(key)) hashStatic(h, *entry);
     } else {
         for (const auto& entry : statics.entries()) hashStatic(h, entry);

@@ -15,8 +15,10 @@ namespace swarm {
 enum class HashFormat : int {
     // The clock, the score, the live count and the streak, the scene, and every spider.
     ScoreAndSpiders = 1,
-    // The same with every shared static in place of the three.
-    AllStatics = 2,
+    // The same with the fifteen shared statics there were then in place of the three.
+    FifteenStatics = 2,
+    // Every shared static there is.
+    AllStatics = 3,
 };
 inline constexpr HashFormat kCurrentHashFormat = HashFormat::AllStatics;
 

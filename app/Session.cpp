@@ -12,10 +12,6 @@
 
 namespace swarm {
 
-namespace {
-Label* labelOf(const ObjectRef& ref) { return ref ? ref->get<Label>() : nullptr; }
-}  // namespace
-
 Session::Session(const SessionConfig& config)
     : engine_(platform::EngineConfig{config.seed, config.prefsDir, assetDir()}) {
     engine_.device().setScreenSize(config.screen);
@@ -86,30 +82,15 @@ Starter* Session::starter() {
     return nullptr;
 }
 
-// A killed spider stays in the scene, dying, for a while: it counts once, and is remembered only
-// until it is gone, so a long run's memory does not grow with its kills.
+// A new game counts its kills from 0.
 void Session::countKills() {
-    // A scene that ended took its spiders along; its refs are not to be followed.
-    if (engine_.sceneLoads() != dyingInLoad_) dying_.clear();
-    dyingInLoad_ = engine_.sceneLoads();
-    std::erase_if(dying_, [](const ObjectRef& spider) { return !spider; });
-    if (!engine_.hasScene()) return;
-    engine_.scene().findWithTag("spider", tagged_);
-    for (GameObject* o : tagged_) {
-        const Spider* s = o->get<Spider>();
-        if (!s || !s->IsDestroy || !(s->touched || s->bladeTouched || s->IsBeamHit || s->isVibrating)) continue;
-        const bool counted = std::any_of(dying_.begin(), dying_.end(), [o](const ObjectRef& d) { return d.get() == o; });
-        if (counted) continue;
-        dying_.emplace_back(o);
-        ++kills_;
-    }
+    if (Round::kills < killsInThisGame_) killsInEarlierGames_ += killsInThisGame_;
+    killsInThisGame_ = Round::kills;
 }
 
 std::string Session::result() {
-    Starter* s = starter();
-    if (!s || !s->gameOver()) return "running";
-    const Label* title = labelOf(s->GameOverTextObj);
-    return title && title->text == "Victory!" ? "won" : "lost";
+    const Starter* s = starter();
+    return toString(s ? s->end.outcome() : Outcome::Running);
 }
 
 Json Session::summary() {
@@ -117,8 +98,8 @@ Json Session::summary() {
     j["seed"] = engine_.seed();
     j["frames"] = engine_.time().frameCount;
     j["time"] = engine_.time().time;
-    j["score"] = Starter::score;
-    j["spiderCounter"] = Starter::spiderCounter;
+    j["score"] = Round::score;
+    j["spiderCounter"] = Round::spiderCounter;
     j["result"] = result();
     j["kills"] = kills();
     return j;

@@ -40,7 +40,8 @@ public:
     Starter* starter();
     // "won", "lost" or "running".
     std::string result();
-    int kills() const { return kills_; }
+    // Spiders killed in this run, over all its games.
+    int kills() const { return killsInEarlierGames_ + killsInThisGame_; }
     // The JSON summary printed at the end of a headless run.
     Json summary();
     // The saves of the scores and the settings that have failed in this run.
@@ -67,10 +68,8 @@ private:
 
     Engine engine_;
     platform::LocalPushService* push_;
-    int kills_ = 0;
-    std::vector<ObjectRef> dying_;  // the killed spiders counted, while they are still in the scene
-    std::uint64_t dyingInLoad_ = 0;  // the scene load they belong to
-    std::vector<GameObject*> tagged_;
+    int killsInEarlierGames_ = 0;
+    int killsInThisGame_ = 0;
     std::vector<Watched> watched_;
 };
 

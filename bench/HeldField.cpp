@@ -20,7 +20,7 @@ std::filesystem::path scratchDir(const std::string& name) {
 namespace {
 SessionConfig heldConfig(const std::filesystem::path& prefs) {
     platform::SharedStatics::all().resetToStart();
-    Starter::gameoverLimit = 1e9f;
+    Round::gameoverLimit = 1e9f;
     SessionConfig c;
     c.seed = 42;
     c.prefsDir = prefs;
@@ -41,7 +41,7 @@ HeldField::~HeldField() { std::filesystem::remove_all(prefs_); }
 void HeldField::upkeep() {
     Scene& scene = session_.engine().scene();
     Starter* starter = session_.starter();
-    Starter::score = 0;
+    Round::score = 0;
     std::vector<GameObject*> live;
     for (GameObject* o : scene.findWithTag("spider"))
         if (const Spider* s = o->get<Spider>(); s && !s->IsDestroy) live.push_back(o);
@@ -57,7 +57,7 @@ void HeldField::upkeep() {
 
 bool HeldField::beamFiring() {
     const Starter* starter = session_.starter();
-    return starter && starter->beamFiring();
+    return starter && starter->beam.firing();
 }
 
 void HeldField::fireBeam() {
@@ -68,15 +68,15 @@ void HeldField::fireBeam() {
     // On the ground by the bottom edge, out of the spiders' way.
     const Vec2 finger = camera->worldToScreen({0, -5.6f, 0}, engine.device().screenSize());
     if (fingerDown_) engine.input().fingerUp(0, finger);
-    const ParticleEmitter* sparks = starter->DestructionEffect.get();
+    const ParticleEmitter* sparks = starter->beam.DestructionEffect.get();
     do {
         frame();
         upkeep();
     } while (sparks && !sparks->particles().empty());
-    starter->LoaderBar->setValue(80);
+    starter->beam.LoaderBar->setValue(80);
     engine.input().fingerDown(0, finger);
     fingerDown_ = true;
-    for (int i = 0; i < 600 && !starter->beamFiring(); ++i) frame();
+    for (int i = 0; i < 600 && !starter->beam.firing(); ++i) frame();
 }
 
 }  // namespace swarm

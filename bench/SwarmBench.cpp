@@ -204,7 +204,7 @@ void BM_BotGameSimulationRate(benchmark::State& state) {
         const auto start = Clock::now();
         while (run.engine().time().time < kGameSeconds) run.frame(kStep);
         wall += std::chrono::duration<double>(Clock::now() - start).count();
-        benchmark::DoNotOptimize(Starter::score);
+        benchmark::DoNotOptimize(Round::score);
         std::filesystem::remove_all(prefs);
     }
     state.counters["gameSecondsPerSecond"] = kGameSeconds * static_cast<double>(state.iterations()) / wall;

@@ -1,13 +1,14 @@
 #include "frontend/Navigation.h"
 
 #include "frontend/PauseMenu.h"
+#include "services/GameMobileAdsInitializer.h"
 
 namespace swarm {
 
 void MainMenu::onFrame() {
-    if (!adPlayed) return;
+    if (!GameMobileAdsInitializer::adPlayed) return;
     PlayGame();
-    adPlayed = false;
+    GameMobileAdsInitializer::adPlayed = false;
 }
 
 void MainMenu::playClick() {
@@ -39,8 +40,8 @@ void gotohome::goHome() { engine().loadScene(engine().activeSceneIndex() - 1); }
 void startSceneAfresh(Engine& engine) {
     engine.time().timeScale = 1;
     engine.audio().setPaused(false);
-    PauseMenu::GameIsPaused = false;
-    MainMenu::adPlayed = false;
+    Pause::GameIsPaused = false;
+    GameMobileAdsInitializer::adPlayed = false;
 }
 
 MainMenu& addNavigation(Scene& scene) {

@@ -8,9 +8,6 @@ namespace swarm {
 
 class MainMenu : public BehaviourOf<MainMenu> {
 public:
-    // The interstitial advert has been dealt with: go on to the game.
-    static inline bool adPlayed = false;
-
     AudioClip click;
     Ref<AudioSource> audioSource;
 
@@ -30,7 +27,6 @@ public:
     void GoTo(const std::string& scene);
     void playClick();
 };
-SWARM_SHARED_LASTING_AS(MainMenu, adPlayed, "MainMenu.adPlayed");
 
 // Back to the menu without a sound.
 class gotohome : public BehaviourOf<gotohome> {

@@ -4,22 +4,22 @@ namespace swarm {
 
 void PauseMenu::onCreate() {
     // The flag outlives scenes: a scene entered while it is still set starts running.
-    if (GameIsPaused) pauseGame();
+    if (Pause::GameIsPaused) pauseGame();
 }
 
 void PauseMenu::onFrame() {
-    if (exit && exit->activeSelf() && !GameIsPaused) pauseGame();
+    if (exit && exit->activeSelf() && !Pause::GameIsPaused) pauseGame();
 }
 
 void PauseMenu::pauseGame() {
     Image* picture = button ? button->object().get<Image>() : nullptr;
-    if (GameIsPaused) {
+    if (Pause::GameIsPaused) {
         engine().time().timeScale = 1;
-        GameIsPaused = false;
+        Pause::GameIsPaused = false;
         if (picture) picture->sprite = pauseImage;
     } else {
         engine().time().timeScale = 0;
-        GameIsPaused = true;
+        Pause::GameIsPaused = true;
         if (picture) picture->sprite = playImage;
     }
 }
@@ -32,22 +32,22 @@ void PauseMenu::pressPauseButton() {
 void PauseMenu::askToLeave() {
     // Asked again while it shows, it would forget the game it interrupted.
     if (!exit || exit->activeSelf()) return;
-    resumeOnStay_ = !GameIsPaused;
+    resumeOnStay_ = !Pause::GameIsPaused;
     exit->setActive(true);
     // Held at once, so nothing more happens in the game while the question shows.
-    if (!GameIsPaused) pauseGame();
+    if (!Pause::GameIsPaused) pauseGame();
 }
 
 void PauseMenu::stay() {
     if (exit) exit->setActive(false);
-    if (resumeOnStay_ && GameIsPaused) pauseGame();
+    if (resumeOnStay_ && Pause::GameIsPaused) pauseGame();
     resumeOnStay_ = false;
 }
 
 void PauseOverlay::onFrame() {
     const PauseMenu* menu = pause.get();
     const bool asking = menu && menu->exit && menu->exit->activeSelf();
-    const bool shown = PauseMenu::GameIsPaused && time().timeScale == 0 && !asking;
+    const bool shown = Pause::GameIsPaused && time().timeScale == 0 && !asking;
     if (panel && panel->activeSelf() != shown) panel->setActive(shown);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/SharedStatics.h"
+#include "rules/Pause.h"
 #include "scenes/Engine.h"
 
 namespace swarm {
@@ -10,8 +10,6 @@ namespace swarm {
 // time scale.
 class PauseMenu : public BehaviourOf<PauseMenu> {
 public:
-    static inline bool GameIsPaused = false;
-
     std::string playImage;   // the button's picture while paused
     std::string pauseImage;  // the button's picture while the game runs
     Ref<Button> button;
@@ -39,7 +37,6 @@ public:
 private:
     bool resumeOnStay_ = false;
 };
-SWARM_SHARED_LASTING(PauseMenu, GameIsPaused);
 
 // Shows the pause panel while the player has paused (not while the revive offer holds the game),
 // giving way to the question whether to leave.

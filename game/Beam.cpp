@@ -3,8 +3,11 @@
 
 #include <vector>
 
-#include "frontend/PauseMenu.h"
-#include "game/Starter.h"
+#include "game/EndOfGame.h"
+#include "game/TouchKills.h"
+#include "game/Tutorial.h"
+#include "rules/Pause.h"
+#include "rules/Round.h"
 #include "presentation/AmbientLight.h"
 #include "scenes/Ui.h"
 #include "scenes/SoundBank.h"
@@ -52,15 +55,41 @@ std::vector<ParticleEmitter*> beamEmitters(ParticleEmitter* effect) {
 
 }  // namespace
 
-void Starter::prepareBeam() {
+void Beam::prepare() {
     subemitter = scene().findTagged("subemitter");
     // A beam cut short by leaving the last game must not slow this one.
     engine().time().timeScale = 1;
+    if (Slider* bar = LoaderBar.get()) bar->setValue(0);
+}
+
+void Beam::noteTouchBegan(Vec3 underFinger) {
+    DestructionEffectPosition = {underFinger.x, underFinger.y, 0};
+    HoldStartTime = static_cast<float>(time().time);
+}
+
+void Beam::chargeBy(std::int32_t points) { startRoutine(PowerUp(points)); }
+
+void Beam::lowerCharge(float by) {
+    Slider* bar = LoaderBar.get();
+    if (bar && Round::score > 2 && bar->value() < fullCharge()) bar->setValue(bar->value() - by);
+}
+
+Routine Beam::PowerUp(std::int32_t addPoint) {
+    if (!LoaderBar) co_return;
+    const float start = LoaderBar->value();
+    const float target = start + static_cast<float>(addPoint);
+    const float full = fullCharge();
+    if (start >= full) co_return;
+    // One unit at a time, so the bar visibly fills; each kill stops at its own target.
+    while (LoaderBar && LoaderBar->value() < target && LoaderBar->value() < full) {
+        LoaderBar->setValue(LoaderBar->value() + 1);
+        co_await Wait{0.1};
+    }
 }
 
 // A finger that came down on a button or a panel rests on the interface, not on the field: the
 // hold's clock never saw it begin.
-bool Starter::firstTouchResting() const {
+bool Beam::firstTouchResting() const {
     if (input().touchCount() == 0) return false;
     const Touch& first = input().touch(0);
     return first.phase == TouchPhase::Stationary && !first.onInterface;
@@ -68,12 +97,12 @@ bool Starter::firstTouchResting() const {
 
 // Only a game in play charges: the frame that ends the game or shows the revive offer runs on to
 // here, and a charge started then would fire over the end screen or under the offer.
-bool Starter::beamCanCharge() const { return !isGameOver && !PauseMenu::GameIsPaused; }
+bool Beam::canCharge() const { return !end().over() && !Pause::GameIsPaused; }
 
-void Starter::chargeBeam() {
-    if (beamCharge() < static_cast<float>(GrantTotalPoint) || (dragPiece && dragPiece->activeSelf())) return;
-    showBeamHint();
-    if (startbeam || !beamCanCharge() || !firstTouchResting() || time().time - HoldStartTime <= kRestBeforeCharge)
+void Beam::chargeBeam() {
+    if (charge() < fullCharge() || touch().bladeOut()) return;
+    tutorial().showBeamHint();
+    if (startbeam || !canCharge() || !firstTouchResting() || time().time - HoldStartTime <= kRestBeforeCharge)
         return;
     startbeam = true;
     runningCharge = startRoutine(reduceIntensity());
@@ -84,7 +113,7 @@ void Starter::chargeBeam() {
     HoldStartTime = static_cast<float>(time().time);
 }
 
-void Starter::releaseBeam() {
+void Beam::releaseBeam() {
     const bool liftedNow = input().touchCount() > 0 && lifted(input().touch(0).phase) && HoldStartTime > 0;
     // A finger lifted while the game was held (paused, or the revive offer) ended where this step
     // could not see it; the charge would wait for it for ever.
@@ -96,29 +125,29 @@ void Starter::releaseBeam() {
     startRoutine(increaseIntensity());
 }
 
-Routine Starter::reduceIntensity() {
+Routine Beam::reduceIntensity() {
     playClip(prebeam);
     while (adjustLight::myLight && static_cast<double>(adjustLight::myLight->intensity) >= kFireBelow) {
         co_await Wait{kDimWait};
-        if (adjustLight::myLight && firstTouchResting() && beamCanCharge()) adjustLight::myLight->intensity -= kDimStep;
+        if (adjustLight::myLight && firstTouchResting() && canCharge()) adjustLight::myLight->intensity -= kDimStep;
     }
     fireBeam();
 }
 
-void Starter::fireBeam() {
+void Beam::fireBeam() {
     engine().device().vibrate(kVibrateSeconds);
     engine().device().shakeScreen(kShakeSeconds, kShakeStrength);
     if (DestructionEffect) DestructionEffect->object().setPosition(DestructionEffectPosition);
-    if (subemitter) subemitter->setActive(spiderCounter <= kInnerBurstMostSpiders);
+    if (subemitter) subemitter->setActive(Round::spiderCounter <= kInnerBurstMostSpiders);
     for (ParticleEmitter* emitter : beamEmitters(DestructionEffect.get())) emitter->play();
     isBeamReleased = true;
     playClip(destoryWaveClip);
-    if (Slider* charge = LoaderBar.get()) charge->setValue(0);
+    if (Slider* bar = LoaderBar.get()) bar->setValue(0);
     // The sweep is a routine of its own, so lifting the finger, which ends the charge, leaves it be.
     runningSweep = startRoutine(beamRelease());
 }
 
-Routine Starter::beamRelease() {
+Routine Beam::beamRelease() {
     // The burst flies out through the spiders in slow motion, then bites as time speeds up.
     if (DestructionEffect && DestructionEffect->collision) DestructionEffect->collision = false;
     float scale = kSlowStart;
@@ -134,13 +163,12 @@ Routine Starter::beamRelease() {
         co_await Wait{kSpeedUpWait};
     }
     // The live spiders of this moment; later frames replace the field, not this list.
-    const std::vector<ObjectRef> swept = spiders;
+    const std::vector<ObjectRef> swept = liveSpiders();
     for (const ObjectRef& held : swept) {
         // A dissolve, a tap, a victory or a revive may have ended it since the last look.
         Spider* s = held ? held->get<Spider>() : nullptr;
         if (!s || s->IsDestroy || s->isPhaseTwo) continue;
-        s->IsBeamHit = true;
-        s->IsDestroy = true;
+        s->kill(KillCause::BeamSweep, KillPay::Nothing);
         co_await Wait{kSweepWait};
     }
     engine().time().timeScale = 1;
@@ -148,7 +176,7 @@ Routine Starter::beamRelease() {
     isBeamReleased = false;
 }
 
-Routine Starter::increaseIntensity() {
+Routine Beam::increaseIntensity() {
     while (adjustLight::myLight && adjustLight::myLight->intensity <= 1) {
         co_await Wait{kRestoreWait};
         if (adjustLight::myLight) adjustLight::myLight->intensity += kRestoreStep;
@@ -158,7 +186,7 @@ Routine Starter::increaseIntensity() {
 
 // The end of a game ends the beam at once: no slow motion, charge or burst goes on into the end
 // screen or the next game.
-void Starter::endBeam() {
+void Beam::endBeam() {
     stopRoutine(runningCharge);
     stopRoutine(runningSweep);
     startbeam = false;
@@ -257,32 +285,32 @@ void makeInnerBurst(ParticleEmitter& inner) {
     inner.sortingOrder = kBeamOrder;
 }
 
-void killsWithParticles(GameObject& holder, const Starter& starter, bool inner) {
+void killsWithParticles(GameObject& holder, const TouchKills& touch, const Ref<AudioSource>& effects, bool inner) {
     auto& kills = holder.add<ParticleBehaviour>();
     kills.IsInnerDestructor = inner;
-    kills.greenKillClip = starter.greenKillClip;
-    kills.voiletKillClip = starter.violetKillClip;
-    kills.audioSource = starter.audioSource;
+    kills.greenKillClip = touch.greenKillClip;
+    kills.voiletKillClip = touch.violetKillClip;
+    kills.audioSource = effects;
 }
 
 }  // namespace
 
-void bindBeam(Scene& scene, Starter& starter) {
+void bindBeam(Scene& scene, Beam& beam, const TouchKills& touch, const Ref<AudioSource>& effects) {
     GameObject& bar = ui::widget(scene, "LoaderBar", nullptr, ui::kTop, kChargeBarOffset, kChargeBarSize);
-    starter.LoaderBar = &ui::slider(bar, kFullCharge, ui::kBeamBlue);
+    beam.LoaderBar = &ui::slider(bar, kFullCharge, ui::kBeamBlue);
 
-    GameObject& beam = scene.create("DestructionEffect");
-    auto& sparks = beam.add<ParticleEmitter>();
+    GameObject& holder = scene.create("DestructionEffect");
+    auto& sparks = holder.add<ParticleEmitter>();
     makeSparks(sparks);
-    killsWithParticles(beam, starter, false);
-    makeWave(scene.create("BeamWave", &beam).add<ParticleEmitter>());
-    GameObject& inner = scene.create("InnerBurst", &beam);
+    killsWithParticles(holder, touch, effects, false);
+    makeWave(scene.create("BeamWave", &holder).add<ParticleEmitter>());
+    GameObject& inner = scene.create("InnerBurst", &holder);
     inner.setTag("subemitter");
     makeInnerBurst(inner.add<ParticleEmitter>());
-    killsWithParticles(inner, starter, true);
-    starter.DestructionEffect = &sparks;
-    starter.destoryWaveClip = {"destroyWave"};
-    starter.prebeam = {"prebeam"};
+    killsWithParticles(inner, touch, effects, true);
+    beam.DestructionEffect = &sparks;
+    beam.destoryWaveClip = {"destroyWave"};
+    beam.prebeam = {"prebeam"};
 }
 
 // ---- Sounds ----

@@ -7,10 +7,13 @@
 
 #include "frontend/HighScoreTable.h"
 #include "frontend/Navigation.h"
-#include "frontend/PauseMenu.h"
 #include "frontend/PausePanel.h"
 #include "frontend/SaveNotice.h"
-#include "game/Starter.h"
+#include "game/Beam.h"
+#include "game/Music.h"
+#include "game/PowerUpDelivery.h"
+#include "rules/Pause.h"
+#include "rules/Round.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Ui.h"
 #include "scenes/SoundBank.h"
@@ -67,35 +70,49 @@ std::string_view defeatMessage(float score) {
     return message;
 }
 
-void Starter::keepCloseButton() {
+const char* toString(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Won: return "won";
+        case Outcome::Lost: return "lost";
+        case Outcome::Running: break;
+    }
+    return "running";
+}
+
+void EndOfGame::prepare() {
+    if (ParticleEmitter* left = LeftSmoke.get()) left->stop();
+    if (ParticleEmitter* right = RightSmoke.get()) right->stop();
+}
+
+void EndOfGame::keepCloseButton() {
     if (!closeButton) return;
     const bool offerShown = ReviveBlock && ReviveBlock->activeSelf();
-    const bool shown = !isGameOver && !offerShown;
+    const bool shown = !over() && !offerShown;
     if (closeButton->activeSelf() != shown) closeButton->setActive(shown);
 }
 
-void Starter::resumeAfterRevive() {
-    if (!adPlayed) return;
+void EndOfGame::resumeAfterRevive() {
+    if (!rewardedAdinitialise::adPlayed) return;
     // The array still holds the last unpaused frame: spiders made while the offer showed survive.
-    destroyLiveSpiders();
+    clearField();
     setShown(ReviveBlock, false);
-    PauseMenu::GameIsPaused = false;
-    adPlayed = false;
+    Pause::GameIsPaused = false;
+    rewardedAdinitialise::adPlayed = false;
     --reviveCounter;
     showReviveCount();
 }
 
-void Starter::grantRevives() {
+void EndOfGame::grantRevives() {
     struct Threshold {
         float scoreAbove;
-        bool Starter::*granted;
+        bool EndOfGame::*granted;
     };
     static constexpr Threshold kThresholds[] = {
-        {250, &Starter::addedrevive1}, {1000, &Starter::addedrevive2}, {2500, &Starter::addedrevive3},
-        {5000, &Starter::addedrevive4}, {8000, &Starter::addedrevive5},
+        {250, &EndOfGame::addedrevive1}, {1000, &EndOfGame::addedrevive2}, {2500, &EndOfGame::addedrevive3},
+        {5000, &EndOfGame::addedrevive4}, {8000, &EndOfGame::addedrevive5},
     };
     for (const Threshold& threshold : kThresholds) {
-        if (score <= threshold.scoreAbove || this->*threshold.granted) continue;
+        if (Round::score <= threshold.scoreAbove || this->*threshold.granted) continue;
         ++reviveCounter;
         showReviveCount();
         this->*threshold.granted = true;
@@ -103,69 +120,74 @@ void Starter::grantRevives() {
     setShown(revive, reviveCounter > 0);
 }
 
-void Starter::checkVictory() {
-    if (score < victoryScore) return;
+void EndOfGame::checkVictory() {
+    if (Round::score < Round::victoryScore) return;
     // Only a defeat earlier in this same frame can have ended the game by now, and it has
     // entered this game's score already: one game goes into the table once.
-    const bool scoreEntered = isGameOver;
-    endBeam();
-    withdrawRisingBubble();
-    destroyLiveSpiders();
+    const bool scoreEntered = over();
+    beam().endBeam();
+    delivery().withdrawRisingBubble();
+    clearField();
+    Ref<AudioSource>& backGround = music().backGround;
     stopIfPlaying(backGround);
-    if (backGround) backGround->playOneShot(destoryWaveClip);
-    isGameOver = true;
+    if (backGround) backGround->playOneShot(beam().destoryWaveClip);
+    outcome_ = Outcome::Won;
     celebrate(LeftSmoke, victoryColor1);
     celebrate(RightSmoke, victoryColor2);
     setText(GameOverTextObj, "Victory!");
     setText(endTextObj, "Legend, you made it!");
     setShown(GameOverObj, true);
     if (!scoreEntered) UpdateHighScore();
-    score = 0;
+    // The end screen keeps what was entered; the score itself is spent.
+    Round::addScore(-Round::score);
 }
 
-void Starter::decideEndOfGame() {
+void EndOfGame::decideEndOfGame() {
     if (reviveCounter >= 1) {
         setShown(ReviveBlock, true);
-        PauseMenu::GameIsPaused = true;
+        Pause::GameIsPaused = true;
         return;
     }
     // While the beam fires, a later spawn tick decides.
-    if (!isGameOver && !isBeamReleased) defeat();
+    if (!over() && !beam().firing()) defeat();
 }
 
-void Starter::defeat() {
-    endBeam();
-    withdrawRisingBubble();
-    destroyLiveSpiders();
-    isGameOver = true;
+void EndOfGame::defeat() {
+    beam().endBeam();
+    delivery().withdrawRisingBubble();
+    clearField();
+    outcome_ = Outcome::Lost;
+    Ref<AudioSource>& backGround = music().backGround;
     stopIfPlaying(backGround);
     if (backGround) {
         // Holding neither tune, the source is left alone by the danger-music switch.
         backGround->clip = gameoverClip;
         backGround->playOneShot(gameoverClip);
     }
-    setText(endTextObj, std::string(defeatMessage(score)));
+    setText(endTextObj, std::string(defeatMessage(Round::score)));
     setShown(GameOverObj, true);
     UpdateHighScore();
 }
 
-void Starter::closeRewardedBlock() {
+void EndOfGame::closeRewardedBlock() {
     setShown(ReviveBlock, false);
     reviveCounter = 0;
-    PauseMenu::GameIsPaused = false;
+    Pause::GameIsPaused = false;
 }
 
-void Starter::destroyLiveSpiders() {
-    for (const ObjectRef& spider : spiders)
+// The live spiders of the last frame that was not held leave the field at once; no kill is counted.
+void EndOfGame::clearField() {
+    for (const ObjectRef& spider : liveSpiders())
         if (spider) scene().destroy(*spider);
 }
 
-void Starter::showReviveCount() { setText(reviveText, "x" + std::to_string(reviveCounter)); }
+void EndOfGame::showReviveCount() { setText(reviveText, "x" + std::to_string(reviveCounter)); }
 
 // The end of a game enters its score into the stored table and shows how it ranks.
-void Starter::UpdateHighScore() {
+void EndOfGame::UpdateHighScore() {
     // The table keeps the whole number the player saw on the display.
-    const std::int32_t gameScore = displayedScore(scoreBoardText ? scoreBoardText->text : std::string{});
+    const Label* display = links().scoreDisplay->get();
+    const std::int32_t gameScore = displayedScore(display ? display->text : std::string{});
     Label* firstLine = HighScoreMsgObjOne ? HighScoreMsgObjOne->get<Label>() : nullptr;
     Label* secondLine = HighScoreMsgObjTwo ? HighScoreMsgObjTwo->get<Label>() : nullptr;
     // Entered into the table as the save finds it on disk, so games sharing the folder keep each
@@ -191,14 +213,14 @@ constexpr float kEndButtonsSettle = 0.8f;
 
 void settleBeforePress(GameObject& button) { button.get<Button>()->settleSeconds = kEndButtonsSettle; }
 
-void buildGameOverPanel(Scene& scene, Starter& starter, MainMenu& menu) {
+void buildGameOverPanel(Scene& scene, EndOfGame& end, MainMenu& menu) {
     GameObject& panel = ui::fullScreenPanel(scene, "GameOverObj", ui::kDimmer);
-    starter.GameOverObj = &panel;
+    end.GameOverObj = &panel;
     // The title stays as built after a defeat; a victory rewrites it.
-    starter.GameOverTextObj = &ui::text(scene, "GameOverTextObj", &panel, {0, 480}, {1000, 160}, "Game Over", 120).object();
-    starter.endTextObj = &ui::text(scene, "endTextObj", &panel, {0, 300}, {1000, 100}, "", 50).object();
-    starter.HighScoreMsgObjOne = &ui::text(scene, "HighScoreMsgObjOne", &panel, {0, 120}, {1000, 90}, "", 60).object();
-    starter.HighScoreMsgObjTwo = &ui::text(scene, "HighScoreMsgObjTwo", &panel, {0, 30}, {1000, 90}, "", 60).object();
+    end.GameOverTextObj = &ui::text(scene, "GameOverTextObj", &panel, {0, 480}, {1000, 160}, "Game Over", 120).object();
+    end.endTextObj = &ui::text(scene, "endTextObj", &panel, {0, 300}, {1000, 100}, "", 50).object();
+    end.HighScoreMsgObjOne = &ui::text(scene, "HighScoreMsgObjOne", &panel, {0, 120}, {1000, 90}, "", 60).object();
+    end.HighScoreMsgObjTwo = &ui::text(scene, "HighScoreMsgObjTwo", &panel, {0, 30}, {1000, 90}, "", 60).object();
     settleBeforePress(ui::iconButton(scene, "playAgain", &panel, ui::kCentre, {0, -260}, 240, "sprites/ui_replay.svg",
                                      [&menu] { menu.PlayAgainGame(); }));
     settleBeforePress(ui::iconButton(scene, "menu", &panel, ui::kCentre, {-300, -280}, 180, "sprites/ui_home.svg",
@@ -208,9 +230,9 @@ void buildGameOverPanel(Scene& scene, Starter& starter, MainMenu& menu) {
     panel.setActive(false);
 }
 
-void buildReviveOffer(Scene& scene, Starter& starter) {
+void buildReviveOffer(Scene& scene, EndOfGame& end) {
     GameObject& block = ui::fullScreenPanel(scene, "ReviveBlock", ui::kDimmer);
-    starter.ReviveBlock = &block;
+    end.ReviveBlock = &block;
     GameObject& card = ui::widget(scene, "Card", &block, ui::kCentre, {0, 0}, {900, 760});
     card.add<Image>().color = ui::kCard;
     ui::widget(scene, "Icon", &card, ui::kCentre, {0, 230}, {180, 180}).add<Image>().sprite = "sprites/ui_revive.svg";
@@ -219,15 +241,12 @@ void buildReviveOffer(Scene& scene, Starter& starter) {
     auto& advert = addRewardedAdvert(scene);
     settleBeforePress(ui::textButton(scene, "revive", &card, {-200, -240}, {360, 140}, {0.25f, 0.7f, 0.35f, 1},
                                      "Revive", [&advert] { advert.UserChoseToWatchAd(); }));
-    const Ref<Starter> owner(&starter);
     settleBeforePress(ui::textButton(scene, "declineRevive", &card, {200, -240}, {360, 140}, {0.45f, 0.45f, 0.5f, 1},
-                                     "No thanks", [owner] {
-                                         if (Starter* s = owner.get()) s->closeRewardedBlock();
-                                     }));
+                                     "No thanks", [&end] { end.closeRewardedBlock(); }));
     block.setActive(false);
 }
 
-void buildReviveIndicator(Scene& scene, Starter& starter) {
+void buildReviveIndicator(Scene& scene, EndOfGame& end) {
     GameObject& indicator = ui::widget(scene, "revive", nullptr, ui::kTopLeft, {40, -300}, {110, 110});
     indicator.add<Image>().sprite = "sprites/ui_revive.svg";
     GameObject& count = ui::widget(scene, "reviveText", &indicator, {1, 0.5f}, {16, 0}, {160, 90});
@@ -236,8 +255,8 @@ void buildReviveIndicator(Scene& scene, Starter& starter) {
     label.text = "x0";
     label.fontSize = 60;
     label.align = Label::Align::Left;
-    starter.revive = &indicator;
-    starter.reviveText = &count;
+    end.revive = &indicator;
+    end.reviveText = &count;
     indicator.setActive(false);
 }
 
@@ -267,20 +286,20 @@ ParticleEmitter& sideEmitter(Scene& scene, const std::string& name, Vec3 positio
 
 }  // namespace
 
-void bindEndOfGame(Scene& scene, Starter& starter) {
-    starter.gameoverClip = {"gameover"};
+void bindEndOfGame(Scene& scene, EndOfGame& end) {
+    end.gameoverClip = {"gameover"};
     // The victory's celebration from both sides; the power-ups' clouds use them too.
-    starter.LeftSmoke = &sideEmitter(scene, "LeftSmoke", {-3.6f, -0.4f, 0}, 0);
-    starter.RightSmoke = &sideEmitter(scene, "RightSmoke", {3.6f, -0.4f, 0}, 180);
-    starter.victoryColor1 = ui::kGold;
-    starter.victoryColor2 = kVictoryTeal;
-    buildReviveIndicator(scene, starter);
+    end.LeftSmoke = &sideEmitter(scene, "LeftSmoke", {-3.6f, -0.4f, 0}, 0);
+    end.RightSmoke = &sideEmitter(scene, "RightSmoke", {3.6f, -0.4f, 0}, 180);
+    end.victoryColor1 = ui::kGold;
+    end.victoryColor2 = kVictoryTeal;
+    buildReviveIndicator(scene, end);
     // The close button asks before it leaves.
-    starter.closeButton = &ui::iconButton(scene, "close", nullptr, ui::kTopLeft, {40, -40}, 120, "sprites/ui_close.svg",
-                                          [&scene] { askToLeave(scene); });
-    buildGameOverPanel(scene, starter, addNavigation(scene));
+    end.closeButton = &ui::iconButton(scene, "close", nullptr, ui::kTopLeft, {40, -40}, 120, "sprites/ui_close.svg",
+                                      [&scene] { askToLeave(scene); });
+    buildGameOverPanel(scene, end, addNavigation(scene));
     // Last, so it is drawn over everything else while it holds the game.
-    buildReviveOffer(scene, starter);
+    buildReviveOffer(scene, end);
     // At the foot of the screen, during the game and on its end screen alike.
     buildSaveNotice(scene, 80);
 }

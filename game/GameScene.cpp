@@ -11,11 +11,9 @@
 #include "game/Starter.h"
 #include "game/TouchKills.h"
 #include "game/Tutorial.h"
-#include "powerups/PowerUps.h"
 #include "presentation/AmbientLight.h"
 #include "presentation/GoldShower.h"
 #include "presentation/PowerMeter.h"
-#include "spiders/Blade.h"
 #include "spiders/SpiderTemplate.h"
 
 namespace swarm {
@@ -38,24 +36,24 @@ void buildGameScene(Scene& scene) {
     Starter bound;
     bound.spider = &buildSpiderTemplate(scene);
     bindController(scene, bound);
-    bindMusic(scene, bound);
-    bindTouchKills(scene, bound);
-    buildGoldShower(scene, bound);
-    bindBeam(scene, bound);
-    bindTutorial(scene, bound);
-    bindBlade(scene, bound);
+    bindMusic(scene, bound.music);
+    bindTouchKills(scene, bound.touch);
+    buildGoldShower(scene, bound.touch.bonus);
+    bindBeam(scene, bound.beam, bound.touch, bound.audioSource);
+    bindTutorial(scene, bound.tutorial);
+    bindBlade(scene, bound.touch);
     Starter& starter = scene.create("Starter").add<Starter>(bound);
-    buildPowerMeter(scene, starter);
+    buildPowerMeter(scene, starter.beam.LoaderBar, starter.touch.dragPiece, starter.touch.rotationPiece);
     PauseMenu& pause = buildPausePanel(scene);
     // After the pause panel, so it covers it.
-    bindEndOfGame(scene, starter);
+    bindEndOfGame(scene, starter.end);
     // After the end of the game, whose side emitters the power-ups' clouds share.
-    bindPowerUps(scene, starter);
-    pause.offer = starter.ReviveBlock;
+    bindPowerUpDelivery(scene, starter.delivery, starter.touch.bonus, starter.end.LeftSmoke, starter.end.RightSmoke);
+    pause.offer = starter.end.ReviveBlock;
     // The pause button shares the close button's rule: hidden while the revive offer or the
     // end screen holds the game.
     auto& follow = scene.create("PauseButtonShows").add<ShowWith>();
-    follow.leader = starter.closeButton;
+    follow.leader = starter.end.closeButton;
     follow.follower = pause.button.object();
     buildLeaveQuestion(scene, pause);
 }

@@ -1,42 +1,38 @@
 // The music: the game's tune, and the danger tune while the field nears the limit.
 #include "game/Music.h"
 
-#include "game/Starter.h"
+#include "rules/Round.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
 
 namespace swarm {
 
-void Starter::updateDangerMargin() {
-    if (score > 540 && remainingSpidersCount == 10) remainingSpidersCount = 20;
-    if (score <= 540 && remainingSpidersCount == 20) remainingSpidersCount = 10;
+void Music::start() { switchMusic(bgmClip); }
+
+void Music::updateDangerMusic(float dangerAbove) {
+    AudioSource* source = backGround.get();
+    if (!source) return;
+    if (Round::spiderCounter <= dangerAbove && source->clip == dangerBgmClip) switchMusic(bgmClip);
+    else if (Round::spiderCounter > dangerAbove && source->clip == bgmClip) switchMusic(dangerBgmClip);
 }
 
-void Starter::updateDangerMusic() {
-    AudioSource* music = backGround.get();
-    if (!music) return;
-    const float dangerAbove = gameoverLimit - remainingSpidersCount;
-    if (spiderCounter <= dangerAbove && music->clip == dangerBgmClip) switchMusic(bgmClip);
-    else if (spiderCounter > dangerAbove && music->clip == bgmClip) switchMusic(dangerBgmClip);
-}
-
-void Starter::switchMusic(const AudioClip& clip) {
-    AudioSource* music = backGround.get();
-    if (!music) return;
-    if (music->isPlaying()) music->stop();
-    music->clip = clip;
-    music->play();
+void Music::switchMusic(const AudioClip& clip) {
+    AudioSource* source = backGround.get();
+    if (!source) return;
+    if (source->isPlaying()) source->stop();
+    source->clip = clip;
+    source->play();
 }
 
 // ---- In the game scene ----
 
-void bindMusic(Scene& scene, Starter& starter) {
-    auto& music = scene.create("backGround").add<AudioSource>();
-    music.music = true;
-    music.loop = true;
-    starter.backGround = &music;
-    starter.bgmClip = {"bgm"};
-    starter.dangerBgmClip = {"dangerBgm"};
+void bindMusic(Scene& scene, Music& music) {
+    auto& source = scene.create("backGround").add<AudioSource>();
+    source.music = true;
+    source.loop = true;
+    music.backGround = &source;
+    music.bgmClip = {"bgm"};
+    music.dangerBgmClip = {"dangerBgm"};
 }
 
 // ---- Sounds ----

@@ -1,9 +1,10 @@
 // Sending power-ups into play: a bubble with one of them inside, once the score allows.
-#include <cstdint>
+#include "game/PowerUpDelivery.h"
 
-#include "game/Starter.h"
-#include "powerups/Bubble.h"
-#include "spiders/Spider.h"
+#include <algorithm>
+
+#include "rules/PowerUpFlags.h"
+#include "rules/Round.h"
 
 namespace swarm {
 
@@ -11,47 +12,42 @@ namespace {
 // Below this score the bubble never rises faster than the gentlest of the strong drifts.
 constexpr float kFastDriftScore = 500;
 constexpr std::int32_t kGentlestStrongDrift = -4;
+// The score above which the first bubble comes.
+constexpr float kFirstBubbleScore = 120;
 }  // namespace
 
-void Starter::deliverPowerUps() {
-    if (score <= bubbleStart) return;
-    const std::int32_t choice = random().range(1, 5);
+void PowerUpDelivery::deliverPowerUps() {
+    if (Round::score <= bubbleStart) return;
+    const std::int32_t choice = random().range(1, choices);
     const std::int32_t a = random().range(-7, -2);
-    const std::int32_t drift = a >= kGentlestStrongDrift || score >= kFastDriftScore ? a : kGentlestStrongDrift;
+    const std::int32_t drift = a >= kGentlestStrongDrift || Round::score >= kFastDriftScore ? a : kGentlestStrongDrift;
     if (!powerUpInPlay()) sendPowerUp(choice, drift);
     // An absolute score, drawn again at every attempt: above the highest draw every frame tries.
     const std::int32_t r = random().range(2, 4);
     bubbleStart = static_cast<float>((choice == 2 ? 16 : 32) + 7 * choice - 16 * drift * r);
 }
 
-bool Starter::powerUpInPlay() const {
-    for (const ObjectRef* o : {&smoke, &frozen, &pill, &dark, &vibrate, &injection, &bubble})
-        if (*o && (*o)->activeSelf()) return true;
+bool PowerUpDelivery::powerUpInPlay() const {
+    if (bubble && bubble->activeSelf()) return true;
+    for (const DeliverablePowerUp& p : powerUps)
+        if (p.object && p.object->activeSelf()) return true;
     // A bubble switched off by its time limit during its burst is reset a moment later; a new
     // one sent before that would be switched off with it and release its power-up unpopped.
-    return bubbleScript::bubblePopped;
+    return PowerUpFlags::bubblePopped;
 }
 
-// A game that has ended sends its rising bubble away with the power-up inside, as its time limit
-// would: nothing of play floats over the end screen. One popped already acts to its end.
-void Starter::withdrawRisingBubble() {
-    GameObject* carrier = bubble.get();
-    if (!carrier || !carrier->activeSelf() || bubbleScript::bubblePopped) return;
-    carrier->setActive(false);
-    if (GameObject* inside = power.get()) inside->setActive(false);
+ObjectRef PowerUpDelivery::powerUp(std::string_view name) const {
+    for (const DeliverablePowerUp& p : powerUps)
+        if (p.name == name) return p.object;
+    return {};
 }
 
-void Starter::sendPowerUp(std::int32_t choice, std::int32_t drift) {
-    static constexpr ObjectRef Starter::*kChoices[] = {&Starter::smoke, &Starter::frozen, &Starter::dark,
-                                                       &Starter::vibrate, &Starter::pill};
-    power = this->*kChoices[choice - 1];
-    // The cure comes only while an old spider radiates, and then about half of the time.
-    for (const ObjectRef& entry : spiders) {
-        const Spider* s = entry ? entry->get<Spider>() : nullptr;
-        if (!s || !s->tooOld || !s->radiation || !s->radiation->isPlaying()) continue;
-        if (random().range(1, 2) == 2) power = injection;
-        break;
-    }
+void PowerUpDelivery::sendPowerUp(std::int32_t choice, std::int32_t drift) {
+    const auto drawn = std::find_if(powerUps.begin(), powerUps.end(),
+                                    [choice](const DeliverablePowerUp& p) { return p.choice == choice; });
+    power = drawn != powerUps.end() ? drawn->object : ObjectRef{};
+    for (const DeliverablePowerUp& p : powerUps)
+        if (p.replaces && p.replaces(liveSpiders(), random())) power = p.object;
     GameObject* sent = power.get();
     GameObject* carrier = bubble.get();
     if (sent) sent->setActive(true);
@@ -69,6 +65,26 @@ void Starter::sendPowerUp(std::int32_t choice, std::int32_t drift) {
         }
     }
     carrier->setPosition(sent->position());
+}
+
+// A game that has ended sends its rising bubble away with the power-up inside, as its time limit
+// would: nothing of play floats over the end screen. One popped already acts to its end.
+void PowerUpDelivery::withdrawRisingBubble() {
+    GameObject* carrier = bubble.get();
+    if (!carrier || !carrier->activeSelf() || PowerUpFlags::bubblePopped) return;
+    carrier->setActive(false);
+    if (GameObject* inside = power.get()) inside->setActive(false);
+}
+
+// ---- In the game scene ----
+
+void bindPowerUpDelivery(Scene& scene, PowerUpDelivery& delivery, const ObjectRef& bonus,
+                         const Ref<ParticleEmitter>& leftClouds, const Ref<ParticleEmitter>& rightClouds) {
+    BuiltPowerUps built = buildPowerUps(scene, bonus, leftClouds, rightClouds);
+    delivery.bubble = built.bubble;
+    delivery.powerUps = std::move(built.powerUps);
+    delivery.choices = built.choices;
+    delivery.bubbleStart = kFirstBubbleScore;
 }
 
 }  // namespace swarm

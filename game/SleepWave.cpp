@@ -3,19 +3,19 @@
 #include <cmath>
 
 #include "game/Starter.h"
-#include "powerups/Freeze.h"
+#include "rules/PowerUpFlags.h"
 #include "spiders/Spider.h"
 
 namespace swarm {
 
 void Starter::Sleep() {
     // The freeze keeps every sleeper asleep, so the list grows until it ends.
-    if (!frozenScript::frozenActive) {
+    if (!PowerUpFlags::frozenActive) {
         for (const Ref<Spider>& sleeper : SleepList) {
             Spider* s = sleeper.get();
             if (!s || s->isSmoked) continue;
             // The hint hand points at a sleeper; waking it would move the hint's target.
-            if (hand && hand->activeSelf()) continue;
+            if (tutorial.handShown()) continue;
             s->isSleep = false;
             s->SleepSpider();
         }
@@ -36,7 +36,7 @@ void Starter::Sleep() {
         s->isSleep = true;
         s->SleepSpider();
         SleepList.emplace_back(s);
-        showTouchHint(*s);  // on the first game, for the first sleeper
+        tutorial.showTouchHint(*s);  // on the first game, for the first sleeper
     }
 }
 

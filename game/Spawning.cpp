@@ -26,9 +26,9 @@ float Starter::spawnThreshold() const {
     // The table only rules every third frame; the rest of the time `interval` does.
     if (time().frameCount % 3 != 0) return interval;
     // A short interval must not flood a field that is already in danger.
-    if (interval < 2 && spiderCounter > gameoverLimit - remainingSpidersCount) return 2;
+    if (interval < 2 && Round::spiderCounter > Round::gameoverLimit - remainingSpidersCount) return 2;
     for (const SpawnPeriod& row : kSpawnPeriods)
-        if (score > row.scoreAbove) return row.seconds;
+        if (Round::score > row.scoreAbove) return row.seconds;
     return kSlowestSpawnPeriod;
 }
 
@@ -37,11 +37,11 @@ void Starter::runSpawnTimer() {
     timeCounter += time().deltaTime;
     if (timeCounter < threshold) return;
     timeCounter = 0;
-    if (spiderCounter <= gameoverLimit) {
-        if (score > 100) startRoutine(generateSpiders(spiderCounter > 11 ? 2 : 4));
+    if (Round::spiderCounter <= Round::gameoverLimit) {
+        if (Round::score > 100) startRoutine(generateSpiders(Round::spiderCounter > 11 ? 2 : 4));
         else GenerateSpider();
     } else {
-        decideEndOfGame();
+        end.decideEndOfGame();
     }
     Sleep();
 }

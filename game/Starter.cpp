@@ -4,53 +4,71 @@
 #include <cmath>
 #include <string>
 
-#include "frontend/PauseMenu.h"
+#include "rules/Pause.h"
 #include "scenes/Ui.h"
 #include "spiders/Spider.h"
 
 namespace swarm {
 
+Starter::Starter() { linkParts(); }
+
+// The scene binds a detached controller first; the one in the scene takes its bindings, and its
+// parts link to it.
+Starter::Starter(const Starter& bound)
+    : BehaviourOf<Starter>(bound),
+      spider(bound.spider),
+      scoreBoardObj(bound.scoreBoardObj),
+      audioSource(bound.audioSource),
+      interval(bound.interval),
+      touch(bound.touch),
+      beam(bound.beam),
+      end(bound.end),
+      delivery(bound.delivery),
+      tutorial(bound.tutorial),
+      music(bound.music) {
+    linkParts();
+}
+
+void Starter::linkParts() {
+    links_ = {this, &spiders, &audioSource, &scoreBoardText, &touch, &beam, &end, &delivery, &tutorial, &music};
+    for (Part* part : std::initializer_list<Part*>{&touch, &beam, &end, &delivery, &tutorial, &music}) part->link(links_);
+}
+
 void Starter::onCreate() {
-    if (AudioSource* music = backGround.get(); music && music->isPlaying()) music->stop();
     // The score, the streak and every flag the last game's power-ups, hints or advert left set
     // start afresh; statics that outlive a game are left to their owners.
     platform::SharedStatics::all().resetForNewGame();
-    prepareBeam();
-    if (AudioSource* music = backGround.get()) {
-        music->clip = bgmClip;
-        music->play();
-    }
-    if (Slider* charge = LoaderBar.get()) charge->setValue(0);
+    music.start();
+    beam.prepare();
     for (int i = 0; i < 7; ++i) GenerateSpider();
     scoreBoardText = scoreBoardObj ? scoreBoardObj->get<Label>() : nullptr;
-    if (ParticleEmitter* left = LeftSmoke.get()) left->stop();
-    if (ParticleEmitter* right = RightSmoke.get()) right->stop();
-    armFirstPlayHints();
+    end.prepare();
+    tutorial.arm();
 }
 
 void Starter::onFrame() {
-    keepCloseButton();
-    resumeAfterRevive();
-    keepHintsInPlay();
+    end.keepCloseButton();
+    end.resumeAfterRevive();
+    tutorial.keepHintsInPlay();
     if (holdWhilePaused()) return;
-    showFirstPlayHints();
+    tutorial.showFirstPlayHints();
     countLiveSpiders();
-    rewardStreak();
+    touch.rewardStreak();
     updateDangerMargin();
-    updateDangerMusic();
-    if (isGameOver) return;
+    music.updateDangerMusic(Round::gameoverLimit - remainingSpidersCount);
+    if (end.over()) return;
     runScoreClock();
-    deliverPowerUps();
+    delivery.deliverPowerUps();
     runSpawnTimer();
-    grantRevives();
-    checkVictory();
-    handleTouches();
-    chargeBeam();
-    releaseBeam();
+    end.grantRevives();
+    end.checkVictory();
+    touch.handleTouches();
+    beam.chargeBeam();
+    beam.releaseBeam();
 }
 
 bool Starter::holdWhilePaused() {
-    if (!PauseMenu::GameIsPaused) return false;
+    if (!Pause::GameIsPaused) return false;
     engine().audio().setPaused(true);
     return true;
 }
@@ -63,19 +81,21 @@ void Starter::countLiveSpiders() {
         const Spider* s = found->get<Spider>();
         if (s && !s->IsDestroy) spiders.emplace_back(found);
     }
-    spiderCounter = static_cast<float>(spiders.size());
+    Round::spiderCounter = static_cast<float>(spiders.size());
     engine().audio().setPaused(false);
 }
 
-void Starter::runScoreClock() {
-    score += time().deltaTime;
-    // nearbyint keeps the default rounding mode: a half goes to the even neighbour.
-    if (Label* display = scoreBoardText.get())
-        display->text = std::to_string(static_cast<long long>(std::nearbyint(score)));
+// Past 540 points the danger music comes ten spiders earlier.
+void Starter::updateDangerMargin() {
+    if (Round::score > 540 && remainingSpidersCount == 10) remainingSpidersCount = 20;
+    if (Round::score <= 540 && remainingSpidersCount == 20) remainingSpidersCount = 10;
 }
 
-void Starter::playClip(const AudioClip& clip) {
-    if (AudioSource* effects = audioSource.get()) effects->playOneShot(clip);
+void Starter::runScoreClock() {
+    Round::addScore(time().deltaTime);
+    // nearbyint keeps the default rounding mode: a half goes to the even neighbour.
+    if (Label* display = scoreBoardText.get())
+        display->text = std::to_string(static_cast<long long>(std::nearbyint(Round::score)));
 }
 
 // ---- In the game scene ----

@@ -4,8 +4,11 @@
 
 #include <string>
 
-#include "game/Starter.h"
+#include "game/Beam.h"
+#include "presentation/BonusMessage.h"
+#include "rules/Round.h"
 #include "scenes/Ui.h"
+#include "spiders/Blade.h"
 #include "spiders/Spider.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
@@ -21,7 +24,7 @@ constexpr std::int32_t kFirstStreakMessage = 4;
 constexpr std::int32_t kLastStreakPoints = 15;
 }  // namespace
 
-void Starter::handleTouches() {
+void TouchKills::handleTouches() {
     // Handling a touch may change the touches, so their number is read again each time.
     for (int i = 0; i < input().touchCount(); ++i) {
         const Touch& touch = input().touch(i);
@@ -30,14 +33,12 @@ void Starter::handleTouches() {
     }
 }
 
-void Starter::handleTouch(const Touch& touch) {
+void TouchKills::handleTouch(const Touch& touch) {
     Camera* camera = scene().mainCamera();
     if (!camera) return;
     const Vec3 underFinger = camera->screenToWorld(touch.position, engine().device().screenSize());
     const RayHit hit = engine().physics().raycast(touch.position);
-    // The beam starts where the latest finger came down, hit or not.
-    DestructionEffectPosition = {underFinger.x, underFinger.y, 0};
-    HoldStartTime = static_cast<float>(time().time);
+    beam().noteTouchBegan(underFinger);
 
     if (!hit || hit.object->tag() != "spider") return;
     Spider* target = hit.object->get<Spider>();
@@ -47,68 +48,53 @@ void Starter::handleTouch(const Touch& touch) {
     else split(*target, hit);
 }
 
-float Starter::beamCharge() const { return LoaderBar ? LoaderBar->value() : 0; }
-
-void Starter::kill(Spider& target) {
+void TouchKills::kill(Spider& target) {
     const bool violet = target.isPhaseTwo;
     playClip(violet ? violetKillClip : greenKillClip);
     // While the blade is out, kills do not count towards the streak.
-    if (!(dragPiece && dragPiece->activeSelf())) {
-        ++inRow;
-        if (Slider* streak = bladeBar.get()) streak->setValue(static_cast<float>(inRow));
-        if (inRow >= kFirstStreakMessage) {
-            if (inRow <= kLastStreakPoints) score += static_cast<float>(inRow);
+    if (!bladeOut()) {
+        ++Round::inRow;
+        if (Slider* streak = bladeBar.get()) streak->setValue(static_cast<float>(Round::inRow));
+        if (Round::inRow >= kFirstStreakMessage) {
+            if (Round::inRow <= kLastStreakPoints) Round::addScore(static_cast<float>(Round::inRow));
             playClip(bonusClip);
-            showBonus(std::to_string(inRow) + " in a Row");
+            showBonusMessage(bonus, std::to_string(Round::inRow) + " in a Row");
         }
     }
-    target.IsDestroy = true;
-    target.touched = true;
-    if (beamCharge() <= static_cast<float>(GrantTotalPoint)) {
-        const std::int32_t points = violet ? VioletSpiderPoint : GreenSpiderPoint;
-        score += static_cast<float>(points);
-        startRoutine(PowerUp(points));
-    }
+    // A full beam takes no more: the kill pays nothing and charges nothing.
+    const bool pays = beam().charge() <= beam().fullCharge();
+    target.kill(KillCause::Tap, pays ? KillPay::Points : KillPay::Nothing);
+    if (pays) beam().chargeBy(static_cast<std::int32_t>(Round::killPoints(violet)));
 }
 
-void Starter::split(Spider& target, const RayHit& hit) {
+void TouchKills::split(Spider& target, const RayHit& hit) {
     const Vec2 tap = hit.point;
     const Vec2 centre = hit.collider->bounds().center;
-    inRow = 0;
+    Round::inRow = 0;
     if (Slider* streak = bladeBar.get()) streak->setValue(0);
-    if (isBeamReleased) return;
+    if (beam().firing()) return;
     const bool violet = target.isPhaseTwo;
     target.isAngry = true;
     playClip(violet ? violetAngryClip : greenAngryClip);
     target.SplitSpider(tap.y > centre.y, tap.x > centre.x);
-    Slider* charge = LoaderBar.get();
-    if (charge && score > 2 && charge->value() < static_cast<float>(GrantTotalPoint))
-        charge->setValue(charge->value() - (violet ? 2.0f : 1.0f));
+    beam().lowerCharge(violet ? 2.0f : 1.0f);
 }
 
-// Restarting the label replays its pop.
-void Starter::showBonus(const std::string& text) {
-    if (!bonus) return;
-    if (bonus->activeSelf()) bonus->setActive(false);
-    if (Label* label = bonus->get<Label>()) label->text = text;
-    bonus->setActive(true);
-}
-
-void Starter::rewardStreak() {
+void TouchKills::rewardStreak() {
     Label* label = bonus ? bonus->get<Label>() : nullptr;
     if (!label) return;
     // Once per streak, whatever the label shows meanwhile: a power-up's message may replace the
     // reward's while the streak still stands at 8 or 16.
-    if (inRow < rewardedStreak) rewardedStreak = 0;
-    if (inRow == kHalfwayStreak && rewardedStreak < kHalfwayStreak) {
+    if (Round::inRow < rewardedStreak) rewardedStreak = 0;
+    if (Round::inRow == kHalfwayStreak && rewardedStreak < kHalfwayStreak) {
         rewardedStreak = kHalfwayStreak;
         label->text = kHalfwayText;
         playClip(bonusClip);
         bonus->setActive(true);
     }
-    if (inRow == kBladeStreak && rewardedStreak < kBladeStreak) {
+    if (Round::inRow == kBladeStreak && rewardedStreak < kBladeStreak) {
         rewardedStreak = kBladeStreak;
-        score += 25;
+        Round::addScore(25);
         label->text = kBladeText;
         bonus->setActive(true);
         if (dragPiece) dragPiece->setActive(true);
@@ -117,26 +103,13 @@ void Starter::rewardStreak() {
     }
 }
 
-Routine Starter::PowerUp(std::int32_t addPoint) {
-    if (!LoaderBar) co_return;
-    const float start = LoaderBar->value();
-    const float target = start + static_cast<float>(addPoint);
-    const float full = static_cast<float>(GrantTotalPoint);
-    if (start >= full) co_return;
-    // One unit at a time, so the bar visibly fills; each kill stops at its own target.
-    while (LoaderBar && LoaderBar->value() < target && LoaderBar->value() < full) {
-        LoaderBar->setValue(LoaderBar->value() + 1);
-        co_await Wait{0.1};
-    }
-}
-
-Routine Starter::waitTime() {
+Routine TouchKills::waitTime() {
     // bladeBar counts the blade's remaining half-seconds; a split zeroes it and ends the blade early.
     while (bladeBar && bladeBar->value() > 0) {
         co_await Wait{0.5};
         if (Slider* left = bladeBar.get()) left->setValue(left->value() - 1);
     }
-    inRow = 0;
+    Round::inRow = 0;
     const Vec3 restingPlace = dragPiece ? dragPiece->position() : Vec3{0, 0, 0};
     setBladeEdge(false);
     if (rotationPiece) rotationPiece->setActive(false);
@@ -155,7 +128,7 @@ Routine Starter::waitTime() {
     if (dragPiece) dragPiece->setActive(false);
 }
 
-void Starter::setBladeEdge(bool enabled) {
+void TouchKills::setBladeEdge(bool enabled) {
     CircleCollider* edge = dragPiece ? dragPiece->get<CircleCollider>() : nullptr;
     if (edge) edge->setEnabled(enabled);
 }
@@ -174,9 +147,9 @@ std::shared_ptr<const AnimationClip> bonusPopClip() {
 
 }  // namespace
 
-void bindTouchKills(Scene& scene, Starter& starter) {
+void bindTouchKills(Scene& scene, TouchKills& touch) {
     GameObject& bar = ui::widget(scene, "bladeBar", nullptr, ui::kTop, {0, -250}, {520, 22});
-    starter.bladeBar = &ui::slider(bar, kBladeStreak, ui::kStreakOrange);
+    touch.bladeBar = &ui::slider(bar, kBladeStreak, ui::kStreakOrange);
 
     GameObject& bonus = ui::widget(scene, "bonus", nullptr, ui::kCentre, {0, 420}, {900, 160});
     ui::label(bonus, "", 96, ui::kGold);
@@ -185,13 +158,21 @@ void bindTouchKills(Scene& scene, Starter& starter) {
     pop.setDefaultClip("pop");
     pop.playDefaultOnEnable = true;
     bonus.setActive(false);
-    starter.bonus = &bonus;
+    touch.bonus = &bonus;
 
-    starter.greenKillClip = {"greenKill"};
-    starter.violetKillClip = {"violetKill"};
-    starter.greenAngryClip = {"greenAngry"};
-    starter.violetAngryClip = {"violetAngry"};
-    starter.bonusClip = {"bonus"};
+    touch.greenKillClip = {"greenKill"};
+    touch.violetKillClip = {"violetKill"};
+    touch.greenAngryClip = {"greenAngry"};
+    touch.violetAngryClip = {"violetAngry"};
+    touch.bonusClip = {"bonus"};
+}
+
+void bindBlade(Scene& scene, TouchKills& touch) {
+    const BuiltBlade blade = buildBlade(scene, touch.greenKillClip, touch.violetKillClip);
+    touch.dragPiece = blade.dragPiece;
+    touch.dragBody = blade.dragBody;
+    touch.rotationPiece = blade.rotationPiece;
+    touch.bladeImg = blade.bladeImg;
 }
 
 // ---- Sounds ----

@@ -3,8 +3,10 @@
 
 #include <string>
 
-#include "frontend/PauseMenu.h"
-#include "game/Starter.h"
+#include "game/EndOfGame.h"
+#include "game/TouchKills.h"
+#include "rules/Pause.h"
+#include "rules/Round.h"
 #include "scenes/Ui.h"
 #include "spiders/Spider.h"
 
@@ -18,7 +20,7 @@ constexpr double kHintSeconds = 5;
 constexpr Vec3 kFieldCentre{0, 0, 0};
 }  // namespace
 
-void Starter::armFirstPlayHints() {
+void Tutorial::arm() {
     if (engine().prefs().getInt(kLaunchedKey, 0) != 0) return;
     firstTime = true;
     firstTimeTouch = true;
@@ -27,7 +29,7 @@ void Starter::armFirstPlayHints() {
 }
 
 // Frame step 4: the completion check, or the "Slide" hint once the blade is out.
-void Starter::showFirstPlayHints() {
+void Tutorial::showFirstPlayHints() {
     if (!firstTime) return;
     if (!firstTimeTouch && !firstTimeBeam && !firstTimeDrag) {
         firstTime = false;
@@ -37,9 +39,9 @@ void Starter::showFirstPlayHints() {
         prefs.save();
         return;
     }
-    if (!firstTimeDrag || handShown() || !(dragPiece && dragPiece->activeSelf())) return;
+    if (!firstTimeDrag || handShown() || !touch().bladeOut()) return;
     showHintText(kSlideHint);
-    handActive = true;
+    Round::handActive = true;
     placeHand(kFieldCentre);
     playOnHand("touchSlide");
     firstTimeDrag = false;
@@ -47,10 +49,10 @@ void Starter::showFirstPlayHints() {
 }
 
 // In the sleep wave, for the first spider it really puts to sleep: not an old one it only picked.
-void Starter::showTouchHint(const Spider& sleeper) {
+void Tutorial::showTouchHint(const Spider& sleeper) {
     if (!firstTime || !firstTimeTouch || !sleeper.isSleep || sleeper.tooOld || sleeper.IsDestroy) return;
     showHintText();
-    handActive = true;
+    Round::handActive = true;
     playOnHand("touch");
     placeHand(sleeper.object().position());
     if (AnimationPlayer* clips = hand ? hand->get<AnimationPlayer>() : nullptr) clips->queue("toucheffect");
@@ -59,10 +61,10 @@ void Starter::showTouchHint(const Spider& sleeper) {
 }
 
 // Before the beam's hold test, once the charge is full; it waits for any other hint to go.
-void Starter::showBeamHint() {
+void Tutorial::showBeamHint() {
     if (!firstTime || !firstTimeBeam || handShown()) return;
     showHintText(kBeamHint);
-    handActive = true;
+    Round::handActive = true;
     placeHand(kFieldCentre);
     playOnHand("touchHold");
     firstTimeBeam = false;
@@ -71,8 +73,8 @@ void Starter::showBeamHint() {
 
 // Each frame, before a pause holds it: a hint belongs to play. Under a panel that holds the game or under the end screen
 // it is not drawn, though it stays up and its time runs with the game's.
-void Starter::keepHintsInPlay() {
-    const bool inPlay = !isGameOver && !PauseMenu::GameIsPaused;
+void Tutorial::keepHintsInPlay() {
+    const bool inPlay = !end().over() && !Pause::GameIsPaused;
     if (Label* line = TutText ? TutText->get<Label>() : nullptr; line && line->enabled() != inPlay)
         line->setEnabled(inPlay);
     if (!hand) return;
@@ -80,31 +82,29 @@ void Starter::keepHintsInPlay() {
         if (SpriteRenderer* look = part->get<SpriteRenderer>(); look && look->enabled() != inPlay) look->setEnabled(inPlay);
 }
 
-bool Starter::handShown() const { return hand && hand->activeSelf(); }
-
 // With the text the scene gave it.
-void Starter::showHintText() {
+void Tutorial::showHintText() {
     if (TutText) TutText->setActive(true);
 }
 
-void Starter::showHintText(const std::string& text) {
+void Tutorial::showHintText(const std::string& text) {
     if (Label* label = TutText ? TutText->get<Label>() : nullptr) label->text = text;
     showHintText();
 }
 
-void Starter::placeHand(Vec3 at) {
+void Tutorial::placeHand(Vec3 at) {
     if (!hand) return;
     hand->setPosition(at);
     hand->setActive(true);
 }
 
-void Starter::playOnHand(const std::string& clip) {
+void Tutorial::playOnHand(const std::string& clip) {
     if (AnimationPlayer* clips = hand ? hand->get<AnimationPlayer>() : nullptr) clips->play(clip);
 }
 
-Routine Starter::disableInitialTouch() {
+Routine Tutorial::disableInitialTouch() {
     co_await Wait{kHintSeconds};
-    handActive = false;
+    Round::handActive = false;
     if (hand) hand->setActive(false);
     if (TutText) TutText->setActive(false);
 }
@@ -173,13 +173,13 @@ GameObject& buildHand(Scene& scene, int sortingOrder) {
 
 }  // namespace
 
-void bindTutorial(Scene& scene, Starter& starter) {
+void bindTutorial(Scene& scene, Tutorial& tutorial) {
     GameObject& hint = ui::widget(scene, "TutText", nullptr, ui::kCentre, {0, -520}, {1000, 140});
     ui::label(hint, "Tap the sleeping spiders!", 72);
     hint.setActive(false);
-    starter.TutText = &hint;
+    tutorial.TutText = &hint;
     // The hand points at spiders, so it lives on the field rather than on the canvas.
-    starter.hand = &buildHand(scene, kHandOrder);
+    tutorial.hand = &buildHand(scene, kHandOrder);
 }
 
 }  // namespace swarm

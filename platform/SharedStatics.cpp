@@ -37,11 +37,22 @@ SharedStatics& SharedStatics::all() {
 
 void SharedStatics::add(std::string owner, std::string key, Field field, Role role) {
     if (find(key)) throw std::logic_error("two shared statics are named " + key);
+    if (std::find(reserved_.begin(), reserved_.end(), key) != reserved_.end())
+        throw std::logic_error("a shared static may not be named " + key + ": the state reply has a field of that name");
     Entry entry{std::move(key), std::move(owner), field, role, Json()};
     entry.start = entry.value();
     const auto at = std::lower_bound(entries_.begin(), entries_.end(), entry.key,
                                      [](const Entry& e, const std::string& k) { return e.key < k; });
     entries_.insert(at, std::move(entry));
+}
+
+void SharedStatics::reserve(std::initializer_list<std::string_view> keys) {
+    for (std::string_view key : keys) {
+        if (find(key))
+            throw std::logic_error("a shared static is named " + std::string(key) +
+                                   ": the state reply has a field of that name");
+        reserved_.emplace_back(key);
+    }
 }
 
 const SharedStatics::Entry* SharedStatics::find(std::string_view key) const {

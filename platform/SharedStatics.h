@@ -14,6 +14,7 @@
 // record the values a run started from and restore them), the automation interface's state reply
 // (all but tuning), the start of a game, and tests that put every static back to its start.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -38,8 +39,11 @@ public:
 
     static SharedStatics& all();
 
-    // Refuses a key that is taken: the statics are looked up by it.
+    // Refuses a key that is taken or reserved: the statics are looked up by it.
     void add(std::string owner, std::string key, Field field, Role role);
+    // Keys a report puts beside the statics' own, which no static may take; refuses a key that a
+    // static has already. Whichever registers first, the other is refused.
+    void reserve(std::initializer_list<std::string_view> keys);
     // In key order, whatever order the program's files registered them in.
     const std::vector<Entry>& entries() const { return entries_; }
     const Entry* find(std::string_view key) const;
@@ -58,6 +62,7 @@ public:
 
 private:
     std::vector<Entry> entries_;
+    std::vector<std::string> reserved_;
 };
 
 // Registers one static; made by the macros below.

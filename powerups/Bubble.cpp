@@ -1,7 +1,8 @@
 // The bubble that carries a power-up.
 #include "powerups/Bubble.h"
 
-#include "frontend/PauseMenu.h"
+#include "rules/Pause.h"
+#include "rules/PowerUpFlags.h"
 #include "powerups/PowerUpCycle.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
@@ -17,7 +18,7 @@ void bubbleScript::onCreate() {
 }
 
 void bubbleScript::onFrame() {
-    if (input().touchCount() == 0 || PauseMenu::GameIsPaused) return;
+    if (input().touchCount() == 0 || Pause::GameIsPaused) return;
     const Touch& first = input().touch(0);
     // A touch that began on a button or a panel is the interface's.
     if (first.phase != TouchPhase::Began || first.onInterface) return;
@@ -26,7 +27,7 @@ void bubbleScript::onFrame() {
     if (!hit || !hit.object || hit.object->name() != kBubbleName) return;
     if (AudioSource* source = audioSource.get()) source->playOneShot(bubblePop);
     if (SpriteRenderer* look = bubble ? bubble->get<SpriteRenderer>() : nullptr) look->sprite = bubbleSplatImg;
-    bubblePopped = true;
+    PowerUpFlags::bubblePopped = true;
     startRoutine(wait());
 }
 
@@ -36,7 +37,7 @@ Routine bubbleScript::wait() {
         shown->setActive(false);
         if (SpriteRenderer* look = shown->get<SpriteRenderer>()) look->sprite = bubbleImg;
     }
-    bubblePopped = false;
+    PowerUpFlags::bubblePopped = false;
     if (GameObject* parked = bubble.get()) parked->setPosition(oriPos);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 #include <string>
 
-#include "platform/SharedStatics.h"
 #include "scenes/Engine.h"
 
 namespace swarm {
@@ -18,8 +17,6 @@ public:
     Vec3 oriPos{0, 0, 0};  // where the bubble is parked after a pop
     AudioClip bubblePop;
     Ref<AudioSource> audioSource;
-    // From the tap on the bubble until the burst bubble is hidden.
-    static inline bool bubblePopped = false;
 
     template <class Self, class Visit>
     static void publicFields(Self& s, Visit&& v) {
@@ -33,7 +30,6 @@ public:
 private:
     Routine wait();
 };
-SWARM_SHARED_STATIC(bubbleScript, bubblePopped);
 
 // The bubble, parked off the field, and the behaviour that pops it.
 GameObject& buildBubble(Scene& scene);

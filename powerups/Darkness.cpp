@@ -1,7 +1,10 @@
 // The darkness power-up.
 #include "powerups/Darkness.h"
 
-#include "game/Starter.h"
+#include "powerups/PowerUps.h"
+
+#include "presentation/BonusMessage.h"
+#include "rules/Round.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
 
@@ -21,8 +24,8 @@ void dark::release() {
     for (ParticleEmitter* side : {LeftSmoke.get(), RightSmoke.get()})
         powerups::styleClouds(side, opaque, kCloudSpeed, kCloudSize);
     if (AudioSource* source = audioSource.get()) source->playOneShot(bonusSound);
-    powerups::announce(bonus, kBonusText);
-    Starter::score += kBonusPoints;
+    showBonusMessage(bonus, kBonusText);
+    Round::addScore(kBonusPoints);
     drop();
     startRoutine(ReleaseSmoke());
 }
@@ -60,6 +63,8 @@ GameObject& buildDarkness(Scene& scene, const powerups::SceneParts& parts) {
     darkness.audioSource = o.get<AudioSource>();
     return o;
 }
+
+SWARM_POWER_UP(dark, 2, 3, buildDarkness);
 
 // ---- Sounds ----
 

@@ -1,6 +1,8 @@
 // The freeze power-up.
 #include "powerups/Freeze.h"
 
+#include "powerups/PowerUps.h"
+#include "rules/PowerUpFlags.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
 #include "spiders/Spider.h"
@@ -25,7 +27,7 @@ void frozenScript::release() {
 
 Routine frozenScript::ReleaseSmoke() {
     co_await Wait{kBeforeFreeze};
-    frozenActive = true;
+    PowerUpFlags::frozenActive = true;
     powerups::playLoop(audioSource.get(), freezing);
     if (leftSmoke) leftSmoke->play();
     if (rightSmoke) rightSmoke->play();
@@ -33,7 +35,7 @@ Routine frozenScript::ReleaseSmoke() {
     if (AudioSource* source = audioSource.get()) source->stop();
     if (leftSmoke) leftSmoke->stop();
     if (rightSmoke) rightSmoke->stop();
-    frozenActive = false;
+    PowerUpFlags::frozenActive = false;
     if (!returnToRest()) co_return;
     if (snowfall) {
         snowfall->setActive(false);
@@ -137,6 +139,8 @@ GameObject& buildFreeze(Scene& scene, const powerups::SceneParts& parts) {
     freeze.audioSource = o.get<AudioSource>();
     return o;
 }
+
+SWARM_POWER_UP(frozen, 3, 2, buildFreeze);
 
 // ---- Sounds ----
 

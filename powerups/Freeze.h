@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/SharedStatics.h"
 #include "powerups/PowerUpCycle.h"
 
 namespace swarm {
@@ -16,7 +15,6 @@ public:
     ObjectRef snowfall;
     ObjectRef crystal;
     Ref<RigidBody> frozenBody;
-    static inline bool frozenActive = false;
     Color color;
     AudioClip freezing;
 
@@ -33,7 +31,6 @@ private:
     void release() override;
     Routine ReleaseSmoke();
 };
-SWARM_SHARED_STATIC(frozenScript, frozenActive);
 
 // The crystal's look: frost over every sleeping spider while it is shown, so the player sees
 // which spiders the freeze holds.

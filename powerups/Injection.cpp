@@ -1,6 +1,8 @@
 // The curing injection.
 #include "powerups/Injection.h"
 
+#include "powerups/PowerUps.h"
+#include "rules/PowerUpFlags.h"
 #include "spiders/Spider.h"
 
 namespace swarm {
@@ -17,7 +19,7 @@ SpriteRenderer* markOf(Spider& s) { return s.object().get<SpriteRenderer>(); }
 }  // namespace
 
 void injectionScript::release() {
-    cure = true;
+    PowerUpFlags::cure = true;
     spiders = powerups::snapshotLiveSpiders(scene());
     drop();
     startRoutine(activateinjection());
@@ -53,7 +55,7 @@ Routine injectionScript::activateinjection() {
     co_await Wait{kAfterUnmarking};
     GameObject* own = injection.get();
     if (!own || !own->activeSelf()) co_return;
-    cure = false;
+    PowerUpFlags::cure = false;
     returnToRest();
 }
 
@@ -69,5 +71,19 @@ GameObject& buildInjection(Scene& scene, const powerups::SceneParts& parts) {
     shot.audioSource = o.get<AudioSource>();
     return o;
 }
+
+namespace {
+// The cure comes only while an old spider radiates, and then about half of the time.
+bool cureIsDue(const std::vector<ObjectRef>& liveSpiders, Random& random) {
+    for (const ObjectRef& entry : liveSpiders) {
+        const Spider* s = entry ? entry->get<Spider>() : nullptr;
+        if (!s || !s->tooOld || !s->radiation || !s->radiation->isPlaying()) continue;
+        return random.range(1, 2) == 2;
+    }
+    return false;
+}
+}  // namespace
+
+SWARM_POWER_UP(injection, 4, 0, buildInjection, cureIsDue);
 
 }  // namespace swarm

@@ -1,7 +1,6 @@
 #pragma once
 #include <vector>
 
-#include "platform/SharedStatics.h"
 #include "powerups/PowerUpCycle.h"
 
 namespace swarm {
@@ -13,7 +12,6 @@ public:
     ObjectRef injection;
     Ref<RigidBody> injectionBody;
     AudioClip pillsound;  // held while the cure acts
-    static inline bool cure = false;
 
     template <class Self, class Visit>
     static void publicFields(Self& s, Visit&& v) {
@@ -29,7 +27,6 @@ private:
 
     std::vector<ObjectRef> spiders;
 };
-SWARM_SHARED_STATIC(injectionScript, cure);
 
 GameObject& buildInjection(Scene& scene, const powerups::SceneParts& parts);
 

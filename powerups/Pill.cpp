@@ -3,7 +3,9 @@
 
 #include <string>
 
-#include "game/Starter.h"
+#include "powerups/PowerUps.h"
+#include "presentation/BonusMessage.h"
+#include "rules/Round.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
 #include "spiders/Spider.h"
@@ -21,8 +23,8 @@ constexpr double kOneFrame = 0.0001;
 
 void pillScript::release() {
     if (AudioSource* source = audioSource.get()) source->playOneShot(bonusSound);
-    powerups::announce(bonus, kBonusText);
-    Starter::score += kBonusPoints;
+    showBonusMessage(bonus, kBonusText);
+    Round::addScore(kBonusPoints);
     drop();
     startRoutine(adrenaline());
 }
@@ -58,6 +60,8 @@ GameObject& buildPill(Scene& scene, const powerups::SceneParts& parts) {
     pill.bonusSound = {"bonusPill"};
     return o;
 }
+
+SWARM_POWER_UP(pill, 6, 5, buildPill);
 
 // ---- Sounds ----
 

@@ -62,11 +62,4 @@ void playLoop(AudioSource* source, const AudioClip& clip) {
     source->play();
 }
 
-void announce(const ObjectRef& bonus, const std::string& text) {
-    if (!bonus) return;
-    if (bonus->activeSelf()) bonus->setActive(false);
-    if (Label* label = bonus->get<Label>()) label->text = text;
-    bonus->setActive(true);
-}
-
 }  // namespace swarm::powerups

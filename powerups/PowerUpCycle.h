@@ -13,7 +13,7 @@ class Spider;
 
 namespace powerups {
 
-// The gravity scale tells a released power-up (exactly 1) from one that is rising or resting.
+// A released power-up falls; a resting one waits below the field, drifting up against its floor.
 inline constexpr float kReleasedGravity = 1;
 inline constexpr float kRestingGravity = -0.2f;
 inline constexpr double kBubbleLifetime = 10;
@@ -44,8 +44,6 @@ GameObject& buildPowerUpObject(Scene& scene, const std::string& name, const std:
 // The side clouds take each effect's own start values before they play.
 void styleClouds(ParticleEmitter* emitter, Color color, float speed, float size);
 void playLoop(AudioSource* source, const AudioClip& clip);
-// Restarting the label replays its pop even when it shows another message.
-void announce(const ObjectRef& bonus, const std::string& text);
 
 }  // namespace powerups
 
@@ -57,9 +55,19 @@ public:
     Vec3 oriPos{0, 0, 0};  // where it rests: the place of its first spawn
     Ref<AudioSource> audioSource;
 
+    // Where a power-up is in its life.
+    enum class Stage { Resting, Rising, Released };
+    Stage stage() const { return stage_; }
+
     // A power-up object is off until its first spawn, so this runs where the spawn put it.
-    void onCreate() override { oriPos = this->object().position(); }
-    void onEnable() override { timeoutStarted_ = false; }
+    void onCreate() override {
+        oriPos = this->object().position();
+        stage_ = Stage::Rising;
+    }
+    void onEnable() override {
+        timeoutStarted_ = false;
+        stage_ = Stage::Rising;
+    }
     void onFrame() override {
         if (!timeoutStarted_) {
             timeoutStarted_ = true;
@@ -76,12 +84,10 @@ protected:
     // Released in the first frame after the popped bubble has gone.
     virtual bool releasable() const { return !(bubble && bubble->activeSelf()) && !released(); }
 
-    bool released() const {
-        const RigidBody* body = powerUpBody();
-        return body && body->gravityScale == powerups::kReleasedGravity;
-    }
+    bool released() const { return stage_ == Stage::Released; }
     // It falls from where the bubble burst.
     void drop() {
+        stage_ = Stage::Released;
         if (RigidBody* body = powerUpBody()) body->gravityScale = powerups::kReleasedGravity;
     }
     // The last step of every effect. Switching the object off ends the effect's routine once
@@ -90,6 +96,7 @@ protected:
         GameObject* own = powerUpObject();
         if (!own || !own->activeSelf()) return false;
         own->setActive(false);
+        stage_ = Stage::Resting;
         if (RigidBody* body = powerUpBody()) body->gravityScale = powerups::kRestingGravity;
         own->setPosition(oriPos);
         return true;
@@ -107,9 +114,11 @@ private:
             own->setActive(false);
             own->setPosition(oriPos);
         }
+        stage_ = Stage::Resting;
     }
 
     bool timeoutStarted_ = false;  // once per spawn
+    Stage stage_ = Stage::Resting;
 };
 
 }  // namespace swarm

@@ -1,12 +1,64 @@
 #pragma once
-#include "scenes/Engine.h"
+// The bubble and the power-ups it carries. Each power-up registers itself in its own file:
+//
+//     SWARM_POWER_UP(smoke, 1, 1, buildSmoke);
+//
+// names it (as the automation interface shows it), gives its place among the game scene's objects
+// (power-ups are built in this order, after the bubble), its row in the delivery's draw (0 for one
+// the draw never takes), and the function that builds it into the game scene. One that is never
+// drawn names a fifth thing: the test that makes it take the drawn one's place in a delivery.
+#include <string>
+#include <vector>
+
+#include "powerups/PowerUpCycle.h"
 
 namespace swarm {
 
-class Starter;
+namespace powerups {
 
-// The bubble and the six power-ups, each resting off until the controller sends it up. The
-// clouds use the side emitters and the bonus label the controller is bound to already.
-void bindPowerUps(Scene& scene, Starter& starter);
+using Build = GameObject& (*)(Scene& scene, const SceneParts& parts);
+// Whether this power-up comes instead of the drawn one, seeing the live spiders; it draws its own
+// random numbers, in the delivery's order.
+using Replaces = bool (*)(const std::vector<ObjectRef>& liveSpiders, Random& random);
+
+struct Kind {
+    const char* name;
+    int place;
+    int choice;
+    Build build;
+    Replaces replaces = nullptr;
+};
+
+// Every registered kind, by place.
+const std::vector<Kind>& kinds();
+
+struct Registration {
+    // Refuses, at start-up, a name, place or row that another kind has.
+    explicit Registration(Kind kind);
+};
+
+}  // namespace powerups
+
+// A power-up in the game scene, as the delivery sends it.
+struct DeliverablePowerUp {
+    std::string name;
+    int choice = 0;  // its row in the draw; 0: it only ever replaces the drawn one
+    ObjectRef object;
+    powerups::Replaces replaces = nullptr;
+};
+
+struct BuiltPowerUps {
+    ObjectRef bubble;
+    std::vector<DeliverablePowerUp> powerUps;  // by place
+    int choices = 0;  // the rows of the draw: 1 to this
+};
+
+// The bubble and every registered power-up, each resting off until a delivery sends it up. Their
+// clouds use the side emitters, their messages the bonus label.
+BuiltPowerUps buildPowerUps(Scene& scene, const ObjectRef& bonus, const Ref<ParticleEmitter>& leftClouds,
+                            const Ref<ParticleEmitter>& rightClouds);
 
 }  // namespace swarm
+
+#define SWARM_POWER_UP(name, place, choice, ...) \
+    const ::swarm::powerups::Registration powerUpKind_##name{{#name, place, choice, __VA_ARGS__}}

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "game/Starter.h"
-#include "powerups/Bubble.h"
+#include "powerups/PowerUps.h"
+#include "rules/PowerUpFlags.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
 #include "spiders/Spider.h"
@@ -14,13 +14,11 @@ namespace swarm {
 namespace {
 constexpr double kBeforeShocking = 1;
 constexpr double kBetweenSpiders = 0.4;
-constexpr float kGreenPoints = 2;
-constexpr float kVioletPoints = 4;
 // A third of a small field, a quarter of a crowded one, a fifth of a full one.
 constexpr std::size_t kSmallFieldDivisor = 3;
 }  // namespace
 
-bool vibration::releasable() const { return bubbleScript::bubblePopped && !released(); }
+bool vibration::releasable() const { return PowerUpFlags::bubblePopped && !released(); }
 
 void vibration::release() {
     drop();
@@ -39,9 +37,7 @@ Routine vibration::killSpiders() {
         Spider* s = powerups::stillLive(spiders[i]);
         if (!s) continue;
         // Paid as it is now: a spider that turned violet since the release pays double.
-        Starter::score += s->isPhaseTwo ? kVioletPoints : kGreenPoints;
-        s->isVibrating = true;
-        s->IsDestroy = true;
+        s->kill(KillCause::Shock, KillPay::Points);
     }
     if (AudioSource* source = audioSource.get()) source->stop();
     showStorm(false);
@@ -108,6 +104,8 @@ GameObject& buildShock(Scene& scene, const powerups::SceneParts& parts) {
     shock.audioSource = o.get<AudioSource>();
     return o;
 }
+
+SWARM_POWER_UP(vibrate, 5, 4, buildShock);
 
 // ---- Sounds ----
 

@@ -1,6 +1,8 @@
 // The smoke power-up.
 #include "powerups/Smoke.h"
 
+#include "powerups/PowerUps.h"
+
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
 #include "spiders/Spider.h"
@@ -66,6 +68,8 @@ GameObject& buildSmoke(Scene& scene, const powerups::SceneParts& parts) {
     smoke.audioSource = o.get<AudioSource>();
     return o;
 }
+
+SWARM_POWER_UP(smoke, 1, 1, buildSmoke);
 
 // ---- Sounds ----
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "game/Starter.h"
+#include "rules/Round.h"
 
 namespace swarm {
 
@@ -59,9 +59,9 @@ void adjustLight::resetRadius() {
 }
 
 void adjustLight::updateMargin() {
-    remainingSpiders = Starter::gameoverLimit - Starter::spiderCounter;
+    remainingSpiders = Round::gameoverLimit - Round::spiderCounter;
     // Late in the game the field fills faster, so the warning comes earlier.
-    if (Starter::score > kLateGameScore) remainingSpiders *= 0.5f;
+    if (Round::score > kLateGameScore) remainingSpiders *= 0.5f;
 }
 
 void adjustLight::drift() {

@@ -1,7 +1,6 @@
 // The gold shower over the bonus messages.
 #include "presentation/GoldShower.h"
 
-#include "game/Starter.h"
 #include "platform/UiInput.h"
 #include "scenes/Ui.h"
 
@@ -58,7 +57,7 @@ constexpr int kGoldOrder = 14;  // over the spiders and the beam
 constexpr Vec2 kShowerBox{4.5f, 0.6f};
 }  // namespace
 
-void buildGoldShower(Scene& scene, const Starter& starter) {
+void buildGoldShower(Scene& scene, const ObjectRef& bonus) {
     GameObject& holder = scene.create("gold");
     auto& gold = holder.add<ParticleEmitter>();
     gold.sprite = "sprites/particle_gold.svg";
@@ -87,7 +86,7 @@ void buildGoldShower(Scene& scene, const Starter& starter) {
 
     auto& shower = holder.add<goldScript>();
     shower.gold = Ref<ParticleEmitter>(&gold);
-    shower.bonus = starter.bonus;
+    shower.bonus = bonus;
 }
 
 }  // namespace swarm

@@ -3,8 +3,6 @@
 
 namespace swarm {
 
-class Starter;
-
 // A shower of gold over a bonus message: while the message shows fully opaque the gold floats
 // out, and 0.4 s after its last opaque frame it falls; once the message has faded or is switched
 // off, no more comes.
@@ -26,7 +24,7 @@ private:
     double fallAt = 0;  // game time at which the gold starts to fall
 };
 
-// The gold over the controller's bonus message.
-void buildGoldShower(Scene& scene, const Starter& starter);
+// The gold over the bonus message.
+void buildGoldShower(Scene& scene, const ObjectRef& bonus);
 
 }  // namespace swarm

@@ -1,6 +1,5 @@
 #include "presentation/PowerMeter.h"
 
-#include "game/Starter.h"
 #include "scenes/Ui.h"
 
 namespace swarm {
@@ -44,8 +43,8 @@ std::shared_ptr<const AnimationClip> fullClip() {
 
 }  // namespace
 
-void buildPowerMeter(Scene& scene, const Starter& starter) {
-    const Slider* bar = starter.LoaderBar.get();
+void buildPowerMeter(Scene& scene, const Ref<Slider>& charge, const ObjectRef& dragPiece, const ObjectRef& rotationPiece) {
+    const Slider* bar = charge.get();
     const RectTransform* barLayout = bar ? bar->object().get<RectTransform>() : nullptr;
     if (!barLayout) return;
     GameObject& meter = ui::widget(scene, "PowerMeter", nullptr, barLayout->anchor,
@@ -58,10 +57,10 @@ void buildPowerMeter(Scene& scene, const Starter& starter) {
     player.setDefaultClip("full");
     auto& watcher = meter.add<powerup>();
     watcher.img = Ref<Image>(&glow);
-    watcher.mainSlider = starter.LoaderBar;
+    watcher.mainSlider = charge;
     watcher.color0 = ui::kStreakOrange;
-    watcher.rotationPiece = starter.rotationPiece;
-    watcher.dragPiece = starter.dragPiece;
+    watcher.rotationPiece = rotationPiece;
+    watcher.dragPiece = dragPiece;
 }
 
 }  // namespace swarm

@@ -3,8 +3,6 @@
 
 namespace swarm {
 
-class Starter;
-
 // The power meter: a glow over the beam's charge bar while the bar is full, tinted while the
 // blade is out. (The controller's PowerUp routine is what fills the bar.)
 class powerup : public BehaviourOf<powerup> {
@@ -28,7 +26,7 @@ private:
     Ref<AnimationPlayer> anim;
 };
 
-// The meter around the controller's charge bar, watching its blade.
-void buildPowerMeter(Scene& scene, const Starter& starter);
+// The meter around the beam's charge bar, watching the blade's two pieces.
+void buildPowerMeter(Scene& scene, const Ref<Slider>& charge, const ObjectRef& dragPiece, const ObjectRef& rotationPiece);
 
 }  // namespace swarm

@@ -1,6 +1,5 @@
 #include "services/GameMobileAdsInitializer.h"
 
-#include "frontend/Navigation.h"
 #include "services/AdUnits.h"
 
 namespace swarm {
@@ -37,7 +36,7 @@ void GameMobileAdsInitializer::UserChoseToWatchAd() {
     // A second tap while the advert covers the menu is the advert's, not a second start.
     if (interstitial_.showing()) return;
     if (interstitial_.isLoaded()) interstitial_.show();
-    else MainMenu::adPlayed = true;
+    else GameMobileAdsInitializer::adPlayed = true;
 }
 
 void GameMobileAdsInitializer::HandleOnAdFailedToLoad() {
@@ -49,7 +48,7 @@ void GameMobileAdsInitializer::HandleOnAdFailedToLoad() {
 void GameMobileAdsInitializer::HandleOnAdClosed() {
     if (!interstitial_.isLoaded() && !interstitial_.loading() && !interstitial_.retryPending())
         CreateAndLoadInterstitialAd();
-    MainMenu::adPlayed = true;
+    GameMobileAdsInitializer::adPlayed = true;
 }
 
 // ---- In the menu ----

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 
+#include "platform/SharedStatics.h"
 #include "scenes/Engine.h"
 #include "services/AdvertSlot.h"
 
@@ -28,11 +29,17 @@ public:
 
     const AdvertSlot& interstitial() const { return interstitial_; }
 
+    // The interstitial has been dealt with (shown and closed, or none to show): the menu goes on
+    // to the game. The menu clears it.
+    static inline bool adPlayed = false;
+
 private:
     void setUpPush();
 
     AdvertSlot interstitial_{platform::AdKind::Interstitial};
 };
+
+SWARM_SHARED_LASTING_AS(GameMobileAdsInitializer, adPlayed, "MainMenu.adPlayed");
 
 // The menu's advert behaviour; returns what its play button does.
 std::function<void()> bindInterstitialAdvert(Scene& scene);

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "game/Starter.h"
 #include "services/AdUnits.h"
 
 namespace swarm {
@@ -29,7 +28,7 @@ void rewardedAdinitialise::CreateAndLoadRewardedAd() {
 void rewardedAdinitialise::UserChoseToWatchAd() {
     if (rewardedAd_.showing()) return;
     if (!rewardedAd_.isLoaded()) {
-        Starter::adPlayed = true;
+        rewardedAdinitialise::adPlayed = true;
         return;
     }
     rewardedAd_.show();
@@ -46,7 +45,7 @@ void rewardedAdinitialise::HandleUserEarnedReward() { rewardEarned_ = true; }
 void rewardedAdinitialise::HandleRewardedAdClosed() {
     // The revive comes once the advert is out of the way: until then it covers a game that would
     // run on unseen.
-    if (std::exchange(rewardEarned_, false)) Starter::adPlayed = true;
+    if (std::exchange(rewardEarned_, false)) rewardedAdinitialise::adPlayed = true;
     if (!rewardedAd_.isLoaded() && !rewardedAd_.loading() && !rewardedAd_.retryPending()) CreateAndLoadRewardedAd();
 }
 

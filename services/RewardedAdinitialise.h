@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/SharedStatics.h"
 #include "scenes/Engine.h"
 #include "services/AdvertSlot.h"
 
@@ -24,10 +25,16 @@ public:
 
     const AdvertSlot& rewardedAd() const { return rewardedAd_; }
 
+    // The revive has been earned (the advert watched to its end and closed, or none to show):
+    // the game revives in its next frame and clears it.
+    static inline bool adPlayed = false;
+
 private:
     AdvertSlot rewardedAd_{platform::AdKind::Rewarded};
     bool rewardEarned_ = false;
 };
+
+SWARM_SHARED_STATIC(rewardedAdinitialise, adPlayed);
 
 rewardedAdinitialise& addRewardedAdvert(Scene& scene);
 

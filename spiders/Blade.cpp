@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "game/Starter.h"
 #include "scenes/Ui.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
@@ -12,8 +11,6 @@
 namespace swarm {
 
 namespace {
-constexpr float kGreenPoints = 2;
-constexpr float kVioletPoints = 4;
 // The finger is this far from the camera, on the field.
 constexpr float kFieldDepth = 10;
 // The splash has its colour by then.
@@ -67,12 +64,9 @@ void dragscript::onContact(GameObject& other) {
     Spider* s = other.get<Spider>();
     // Old spiders are immune to the blade.
     if (!s || s->IsDestroy || s->tooOld) return;
-    const bool violet = s->isPhaseTwo;
-    Starter::score += violet ? kVioletPoints : kGreenPoints;
-    if (AudioSource* source = audioSource.get()) source->playOneShot(violet ? violetkill : greenkill);
     // Blade kills change the score only: the streak and the charge are the taps' own.
-    s->IsDestroy = true;
-    s->bladeTouched = true;
+    s->kill(KillCause::Blade, KillPay::Points);
+    if (AudioSource* source = audioSource.get()) source->playOneShot(s->isPhaseTwo ? violetkill : greenkill);
     startRoutine(slowMove(ObjectRef(&other)));
 }
 
@@ -119,7 +113,7 @@ void makeSpill(ParticleEmitter& spray) {
 }
 }  // namespace
 
-void bindBlade(Scene& scene, Starter& starter) {
+BuiltBlade buildBlade(Scene& scene, const AudioClip& greenKill, const AudioClip& violetKill) {
     GameObject& blade = scene.create("dragPiece");
     blade.add<CircleCollider>().radius = kBladeRadius;
     auto& body = blade.add<RigidBody>();
@@ -152,15 +146,12 @@ void bindBlade(Scene& scene, Starter& starter) {
     // the blade's own behaviour still runs to end the hum.
     drag.bladeRunning = &rotation;
     drag.dragSound = {"drag"};
-    drag.greenkill = starter.greenKillClip;
-    drag.violetkill = starter.violetKillClip;
+    drag.greenkill = greenKill;
+    drag.violetkill = violetKill;
     drag.spill = Ref<ParticleEmitter>(&spray);
     blade.setActive(false);
 
-    starter.dragPiece = &blade;
-    starter.dragBody = &body;
-    starter.rotationPiece = &rotation;
-    starter.bladeImg = &picture;
+    return {&blade, &body, &rotation, &picture};
 }
 
 // ---- Sounds ----

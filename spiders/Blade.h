@@ -4,8 +4,6 @@
 
 namespace swarm {
 
-class Starter;
-
 // The blade out on the field: it follows the finger, kills and scores every spider it touches
 // but the old ones, sprays the splash's colour and hums while it runs.
 class dragscript : public BehaviourOf<dragscript> {
@@ -40,8 +38,14 @@ private:
 };
 
 // The blade the controller puts out at a streak of 16: a piece the finger drags, with a spinning
-// piece on it.
-void bindBlade(Scene& scene, Starter& starter);
+// piece on it. It kills with the sounds of touch kills.
+struct BuiltBlade {
+    ObjectRef dragPiece;
+    Ref<RigidBody> dragBody;
+    ObjectRef rotationPiece;
+    Ref<SpriteRenderer> bladeImg;
+};
+BuiltBlade buildBlade(Scene& scene, const AudioClip& greenKill, const AudioClip& violetKill);
 
 SWARM_SHARED_TUNING(dragscript, speed);
 

@@ -1,8 +1,7 @@
 #include "spiders/Spider.h"
 
-#include "game/Starter.h"
-#include "powerups/Freeze.h"
-#include "powerups/Injection.h"
+#include "rules/Round.h"
+#include "rules/PowerUpFlags.h"
 #include "spiders/SplitEscape.h"
 
 namespace swarm {
@@ -107,7 +106,7 @@ void Spider::updateSpeed() {
         return;
     }
     // The fuller the field, the slower the walk.
-    const float room = Starter::gameoverLimit - Starter::spiderCounter;
+    const float room = Round::gameoverLimit - Round::spiderCounter;
     if (room < 25) speed = 0.4f;
     else if (room < 40) speed = 0.5f;
     else if (room < 60) speed = 0.6f;
@@ -279,7 +278,7 @@ Routine Spider::waitToWake() {
 void Spider::onContact(GameObject& other) {
     if (!tooOld && !isInfected) {
         const Spider* bumped = other.get<Spider>();
-        if (bumped && bumped->tooOld && !injectionScript::cure) {
+        if (bumped && bumped->tooOld && !PowerUpFlags::cure) {
             timer = kInfectedAge;
             isPhaseTwo = true;
             isSleep = false;
@@ -288,8 +287,8 @@ void Spider::onContact(GameObject& other) {
             startRoutine(waitTooOld());
         }
     }
-    if (isSleep && !frozenScript::frozenActive && !Starter::handActive) {
-        if (Starter::spiderCounter > kCrowdedCount) startRoutine(waitToWake());
+    if (isSleep && !PowerUpFlags::frozenActive && !Round::handActive) {
+        if (Round::spiderCounter > kCrowdedCount) startRoutine(waitToWake());
         else wakeFromBump();
     }
 }
@@ -324,6 +323,20 @@ void Spider::SplitSpider(bool top, bool right) {
 }
 
 // ---- Death ----
+
+void Spider::kill(KillCause cause, KillPay pay) {
+    if (IsDestroy) return;
+    if (pay == KillPay::Points) Round::addScore(Round::killPoints(isPhaseTwo));
+    IsDestroy = true;
+    switch (cause) {
+        case KillCause::Tap: touched = true; break;
+        case KillCause::Blade: bladeTouched = true; break;
+        case KillCause::BeamSweep:
+        case KillCause::Particle: IsBeamHit = true; break;
+        case KillCause::Shock: isVibrating = true; break;
+    }
+    ++Round::kills;
+}
 
 std::int32_t Spider::firstActiveSkin() const {
     for (std::size_t i = 0; i < object().childCount() && i < kSkinCount; ++i)

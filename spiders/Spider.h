@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "rules/Round.h"
 #include "scenes/Engine.h"
 
 namespace swarm {
@@ -97,6 +98,9 @@ public:
     void onFrame() override;
     void onContact(GameObject& other) override;
 
+    // The one way a spider is killed: the cause's flag marks it, it dies in its own next frame, and
+    // the kill is counted and, where it pays, paid its colour's points. A spider dies once.
+    void kill(KillCause cause, KillPay pay);
     void DestroySpider();
     void SleepSpider();
     void SplitSpider(bool top, bool right);

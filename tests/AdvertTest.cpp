@@ -16,14 +16,14 @@ TEST_F(AdvertTest, ARewardedAdvertRevivesOnlyWhenWatchedToItsEndAndOnceItHasClos
         load("game");
         t.seconds(2);
         offerARevive();
-        const float score = Starter::score;
+        const float score = Round::score;
         ASSERT_TRUE(press("revive"));
         if (watch == Watch::NoAdvert) {
             // The revive comes in the next frame.
             t.frames(1);
             EXPECT_FALSE(shown("ReviveBlock"));
-            EXPECT_FALSE(PauseMenu::GameIsPaused);
-            EXPECT_EQ(starter().revives(), 0);
+            EXPECT_FALSE(Pause::GameIsPaused);
+            EXPECT_EQ(starter().end.revives(), 0);
             continue;
         }
         t.frames(1);
@@ -33,20 +33,20 @@ TEST_F(AdvertTest, ARewardedAdvertRevivesOnlyWhenWatchedToItsEndAndOnceItHasClos
         EXPECT_EQ(find<rewardedAdinitialise>()->rewardedAd().state(), "showing");
         t.seconds(watch == Watch::ClosedEarly ? 3 : AdvertCard::kRewardedSeconds);
         EXPECT_TRUE(shown("ReviveBlock")) << "the game waits under the card";
-        EXPECT_EQ(Starter::score, score);
+        EXPECT_EQ(Round::score, score);
         ASSERT_TRUE(press("adClose"));
         t.frames(3);
         EXPECT_EQ(find<AdvertCard>(), nullptr);
         if (watch == Watch::ClosedEarly) {
             EXPECT_TRUE(shown("ReviveBlock")) << "no reward: the offer stays open";
-            EXPECT_TRUE(PauseMenu::GameIsPaused);
-            EXPECT_EQ(starter().revives(), 1);
-            EXPECT_FALSE(Starter::adPlayed);
+            EXPECT_TRUE(Pause::GameIsPaused);
+            EXPECT_EQ(starter().end.revives(), 1);
+            EXPECT_FALSE(rewardedAdinitialise::adPlayed);
         } else {
             EXPECT_FALSE(shown("ReviveBlock"));
-            EXPECT_FALSE(PauseMenu::GameIsPaused);
-            EXPECT_EQ(starter().revives(), 0);
-            EXPECT_LT(Starter::spiderCounter, 100);
+            EXPECT_FALSE(Pause::GameIsPaused);
+            EXPECT_EQ(starter().end.revives(), 0);
+            EXPECT_LT(Round::spiderCounter, 100);
         }
         // The next advert was asked for as the card came up.
         t.seconds(2);

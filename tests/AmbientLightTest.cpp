@@ -14,7 +14,7 @@ struct AmbientLightTest : GameSceneTest {
     // back by the margin of the frame before that.
     void field(int live, float score) {
         t.engine.time().timeScale = 0;  // holds the score and the spawn timer where they are
-        Starter::score = score;
+        Round::score = score;
         setLiveCount(live);
         t.frames(3);
     }
@@ -51,7 +51,7 @@ TEST_F(AmbientLightTest, ThePulseSweepsBetweenItsColoursOncePerDuration) {
     t.engine.time().timeScale = 1;
     std::vector<Color> seen;
     for (int i = 0; i <= 120; ++i) {
-        Starter::score = 600;
+        Round::score = 600;
         t.frames(1);
         seen.push_back(light().color);
     }
@@ -87,7 +87,7 @@ TEST_F(AmbientLightTest, AtTheLimitItBlinksOneFlickerAtATime) {
     int switches = 0;
     bool was = light().enabled();
     for (int i = 0; i < 240; ++i) {  // four seconds: on 0.5 s, off 0.3 s
-        Starter::score = 100;
+        Round::score = 100;
         setLiveCount(100);
         t.frames(1);
         if (light().enabled() != was) ++switches;

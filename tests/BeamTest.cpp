@@ -27,7 +27,7 @@ struct BeamTest : GameSceneTest {
 
     Light2D& light() { return *adjustLight::myLight; }
     float intensity() { return adjustLight::myLight->intensity; }
-    void fullCharge(float value = 80) { starter().LoaderBar->setValue(value); }
+    void fullCharge(float value = 80) { starter().beam.LoaderBar->setValue(value); }
 
     Vec2 groundPoint() { return screenPoint(kGround); }
     void fingerDown(int finger = 0) {
@@ -42,18 +42,18 @@ struct BeamTest : GameSceneTest {
     int restUntilFired(int most = 240) {
         for (int n = 1; n <= most; ++n) {
             t.frames(1);
-            if (starter().beamFiring()) return n;
+            if (starter().beam.firing()) return n;
         }
         return 0;
     }
     // Runs until the beam is over, with the time scale of every frame on the way.
     std::vector<float> untilBeamOver() {
         std::vector<float> scales;
-        for (int n = 0; n < 3000 && starter().beamFiring(); ++n) {
+        for (int n = 0; n < 3000 && starter().beam.firing(); ++n) {
             scales.push_back(t.engine.time().timeScale);
             t.frames(1);
         }
-        EXPECT_FALSE(starter().beamFiring()) << "the beam never ended";
+        EXPECT_FALSE(starter().beam.firing()) << "the beam never ended";
         return scales;
     }
     // Rows of eleven spiders upwards from `bottom`; every `violetEvery`th one violet.
@@ -65,7 +65,7 @@ struct BeamTest : GameSceneTest {
     }
     // The beam's last sparks may outlive it by a second or so.
     void untilSparksGone() { t.seconds(2.5f); }
-    void holdScore() { Starter::score = 10; }
+    void holdScore() { Round::score = 10; }
 };
 
 TEST_F(BeamTest, OnlyAFullChargeAndNoBladeLetARestingFingerDimTheLight) {
@@ -74,7 +74,7 @@ TEST_F(BeamTest, OnlyAFullChargeAndNoBladeLetARestingFingerDimTheLight) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "charge " << c.charge << (c.bladeOut ? ", blade out" : ""));
         fullCharge(c.charge);
-        starter().dragPiece->setActive(c.bladeOut);
+        starter().touch.dragPiece->setActive(c.bladeOut);
         fingerDown();
         // Less than the 0.3 s rest does nothing yet.
         t.frames(17);
@@ -89,11 +89,11 @@ TEST_F(BeamTest, OnlyAFullChargeAndNoBladeLetARestingFingerDimTheLight) {
             t.frames(30);
             EXPECT_EQ(intensity(), 1);
         }
-        starter().dragPiece->setActive(false);
+        starter().touch.dragPiece->setActive(false);
         fingerUp();
         t.seconds(3);
         EXPECT_EQ(intensity(), 1);
-        EXPECT_FALSE(starter().beamFiring());
+        EXPECT_FALSE(starter().beam.firing());
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F(BeamTest, AFingerLiftedOrCancelledEarlyFiresNothingAndTheLightClimbsBack)
         EXPECT_NEAR(intensity() - low, 0.005f, 1e-5f) << "climbs in steps of 0.005";
         t.seconds(3);
         EXPECT_EQ(intensity(), 1);
-        EXPECT_FALSE(starter().beamFiring());
+        EXPECT_FALSE(starter().beam.firing());
         EXPECT_EQ(charge(), 80) << "the charge is kept for the next try";
     }
 }
@@ -131,10 +131,10 @@ TEST_F(BeamTest, AFingerLiftedWhileTheGameWasHeldEndsTheCharge) {
     fingerDown();
     t.frames(30);
     ASSERT_LT(intensity(), 1);
-    PauseMenu::GameIsPaused = true;
+    Pause::GameIsPaused = true;
     t.engine.input().fingerUp(0, groundPoint());
     t.frames(3);
-    PauseMenu::GameIsPaused = false;
+    Pause::GameIsPaused = false;
     t.seconds(4);
     EXPECT_EQ(intensity(), 1);
     // A new finger can charge again.
@@ -152,9 +152,9 @@ TEST_F(BeamTest, NoChargeStartsOrRunsOnceTheGameIsLostOrHeldByTheOffer) {
             t.frames(1);
             untilSpawnTick();
             clearField();
-            Starter::score = 260;  // earns one revive
+            Round::score = 260;  // earns one revive
             t.frames(1);
-            ASSERT_EQ(starter().revives(), 1);
+            ASSERT_EQ(starter().end.revives(), 1);
         }
         holdScore();
         fullCharge();
@@ -166,13 +166,13 @@ TEST_F(BeamTest, NoChargeStartsOrRunsOnceTheGameIsLostOrHeldByTheOffer) {
         ASSERT_LT(intensity(), 1) << "the charge runs";
         fillField(105);
         untilSpawnTick();
-        ASSERT_FALSE(starter().beamFiring());
-        ASSERT_TRUE(revive ? starter().ReviveBlock->activeSelf() : starter().gameOver());
+        ASSERT_FALSE(starter().beam.firing());
+        ASSERT_TRUE(revive ? starter().end.ReviveBlock->activeSelf() : starter().end.over());
         oneShots();
         // The finger stays down well past a whole charge.
         for (int n = 0; n < 180; ++n) {
             t.frames(1);
-            ASSERT_FALSE(starter().beamFiring()) << "frame " << n;
+            ASSERT_FALSE(starter().beam.firing()) << "frame " << n;
             ASSERT_EQ(t.engine.time().timeScale, 1) << "frame " << n;
         }
         const auto sounds = oneShots();
@@ -195,11 +195,11 @@ TEST_F(BeamTest, AFingerThatCameDownOnTheInterfaceNeverChargesTheBeam) {
     t.engine.input().fingerDown(0, onPause);
     t.seconds(1.5f);
     EXPECT_EQ(intensity(), 1);
-    EXPECT_FALSE(starter().beamFiring());
+    EXPECT_FALSE(starter().beam.firing());
     t.engine.input().fingerUp(0, onPause);
     t.frames(1);
-    EXPECT_TRUE(PauseMenu::GameIsPaused) << "the lift pressed the pause button";
-    EXPECT_FALSE(starter().beamFiring());
+    EXPECT_TRUE(Pause::GameIsPaused) << "the lift pressed the pause button";
+    EXPECT_FALSE(starter().beam.firing());
 }
 
 TEST_F(BeamTest, AFullHoldFiresASlowMotionSweepThatSparesOnlyVioletSpiders) {
@@ -278,16 +278,16 @@ TEST_F(BeamTest, TheLimitCanBePassedWhileTheBeamFires) {
     ASSERT_GT(restUntilFired(), 0);
     fingerUp();
     fillField(80);  // 110 live at the coming spawn ticks
-    while (starter().beamFiring()) {
+    while (starter().beam.firing()) {
         t.frames(1);
-        EXPECT_FALSE(starter().gameOver()) << "no defeat while the beam fires";
+        EXPECT_FALSE(starter().end.over()) << "no defeat while the beam fires";
     }
     EXPECT_EQ(t.engine.time().timeScale, 1);
     // Once it is over, a tick that still finds too many ends the game.
     untilSparksGone();
     fillField(110);
     untilSpawnTick();
-    EXPECT_TRUE(starter().gameOver());
+    EXPECT_TRUE(starter().end.over());
 }
 
 TEST_F(BeamTest, TheInnerBurstComesOnlyInAFieldOfFortyOrFewer) {
@@ -304,7 +304,7 @@ TEST_F(BeamTest, TheInnerBurstComesOnlyInAFieldOfFortyOrFewer) {
         t.frames(1);
         fillField(c.live);
         t.frames(1);
-        ASSERT_EQ(Starter::spiderCounter, static_cast<float>(c.live));
+        ASSERT_EQ(Round::spiderCounter, static_cast<float>(c.live));
         fullCharge();
         fingerDown();
         ASSERT_GT(restUntilFired(), 0);
@@ -333,11 +333,11 @@ TEST_F(BeamTest, ParticlesKillGreenSpidersAndInnerOnesVioletTooEachScoredOnce) {
         Spider& s = awakeSpider({0, 0}, c.violet);
         s.IsDestroy = c.dying;
         ParticleBehaviour& kills = *(c.inner ? inner : sparks)->get<ParticleBehaviour>();
-        const float before = Starter::score;
+        const float before = Round::score;
         oneShots();
         kills.onParticleContact(s.object());
         kills.onParticleContact(s.object());  // a second particle of the same burst
-        EXPECT_NEAR(Starter::score - before, c.points, 1e-3f);
+        EXPECT_NEAR(Round::score - before, c.points, 1e-3f);
         EXPECT_EQ(s.IsBeamHit, c.killed);
         EXPECT_EQ(oneShots().size(), c.killed ? 1u : 0u);
         t.scene().destroy(s.object());
@@ -351,7 +351,7 @@ TEST_F(BeamTest, TheSparksDissolveTheSpidersTheyFlyThroughAndScoreThem) {
         addSpider({1.3f * std::cos(a), 1.3f * std::sin(a)});
     }
     fillField(30);  // more than 40 live: the sparks alone, no inner burst
-    const float scoreBefore = Starter::score;
+    const float scoreBefore = Round::score;
     const double clockBefore = t.engine.time().time;
     fullCharge();
     fingerDown();
@@ -359,7 +359,7 @@ TEST_F(BeamTest, TheSparksDissolveTheSpidersTheyFlyThroughAndScoreThem) {
     fingerUp();
     untilBeamOver();
     // The clock adds its seconds; each spark kill adds 2, while the sweep kills for nothing.
-    const double gained = Starter::score - scoreBefore - (t.engine.time().time - clockBefore);
+    const double gained = Round::score - scoreBefore - (t.engine.time().time - clockBefore);
     EXPECT_GE(gained, 2 - 1e-3);
 }
 
@@ -371,10 +371,10 @@ TEST_F(BeamTest, AVictoryDuringTheBeamEndsItAtOnceAndTheNextGameStartsClean) {
     ASSERT_GT(restUntilFired(), 0);
     t.frames(30);
     ASSERT_LT(t.engine.time().timeScale, 1);
-    Starter::score = Starter::victoryScore;
+    Round::score = Round::victoryScore;
     t.frames(1);
-    EXPECT_TRUE(starter().gameOver());
-    EXPECT_FALSE(starter().beamFiring());
+    EXPECT_TRUE(starter().end.over());
+    EXPECT_FALSE(starter().beam.firing());
     EXPECT_EQ(t.engine.time().timeScale, 1);
     t.seconds(3);
     EXPECT_EQ(t.engine.time().timeScale, 1);
@@ -392,14 +392,14 @@ TEST_F(BeamTest, AVictoryDuringTheBeamEndsItAtOnceAndTheNextGameStartsClean) {
     t.engine.loadScene("game");
     t.frames(1);
     EXPECT_EQ(t.engine.time().timeScale, 1);
-    EXPECT_FALSE(starter().beamFiring());
+    EXPECT_FALSE(starter().beam.firing());
     EXPECT_EQ(intensity(), 1);
 }
 
 TEST_F(BeamTest, AReviveDuringTheBeamLeavesNormalTimeAndALaterDefeatStillComes) {
-    Starter::score = 260;  // earns one revive
+    Round::score = 260;  // earns one revive
     t.frames(1);
-    ASSERT_EQ(starter().revives(), 1);
+    ASSERT_EQ(starter().end.revives(), 1);
     fillField(20);
     fullCharge();
     fingerDown();
@@ -407,17 +407,17 @@ TEST_F(BeamTest, AReviveDuringTheBeamLeavesNormalTimeAndALaterDefeatStillComes) 
     fingerUp();
     fillField(105, 1, -1.5f);  // violet, out of the inner burst's reach: the sweep spares them
     untilSpawnTick();
-    ASSERT_TRUE(starter().ReviveBlock->activeSelf()) << "the offer shows even while the beam fires";
-    Starter::adPlayed = true;
+    ASSERT_TRUE(starter().end.ReviveBlock->activeSelf()) << "the offer shows even while the beam fires";
+    rewardedAdinitialise::adPlayed = true;
     t.frames(1);
-    EXPECT_FALSE(PauseMenu::GameIsPaused);
+    EXPECT_FALSE(Pause::GameIsPaused);
     untilBeamOver();
     EXPECT_EQ(t.engine.time().timeScale, 1);
-    EXPECT_FALSE(starter().gameOver());
+    EXPECT_FALSE(starter().end.over());
     untilSparksGone();
     fillField(110);
     untilSpawnTick();
-    EXPECT_TRUE(starter().gameOver()) << "the defeat is not held off for ever";
+    EXPECT_TRUE(starter().end.over()) << "the defeat is not held off for ever";
 }
 
 }  // namespace

@@ -19,16 +19,16 @@ struct BladeTest : GameSceneTest {
         GameSceneTest::SetUp();
         untilSpawnTick();
         clearField();
-        Starter::score = 10;
+        Round::score = 10;
         t.frames(1);
     }
-    GameObject& blade() { return *starter().dragPiece; }
+    GameObject& blade() { return *starter().touch.dragPiece; }
     dragscript& drag() { return *blade().get<dragscript>(); }
     // A streak of 16 puts the blade out for 8 s, standing where it is put.
     void bladeOut(Vec3 at) {
-        starter().bonus->get<Label>()->text = "15 in a Row";
-        Starter::inRow = 16;
-        starter().bladeBar->setValue(16);
+        starter().touch.bonus->get<Label>()->text = "15 in a Row";
+        Round::inRow = 16;
+        starter().touch.bladeBar->setValue(16);
         t.frames(1);
         ASSERT_TRUE(blade().activeSelf());
         blade().setPosition(at);
@@ -83,20 +83,20 @@ TEST_F(BladeTest, ItKillsAndScoresWhatItTouchesButOldAndDyingSpiders) {
         s.IsDestroy = c.dying;
         // Long enough at rest for the physics to let both bodies sleep.
         t.seconds(1);
-        const float score = Starter::score;
-        const std::int32_t streak = Starter::inRow;
+        const float score = Round::score;
+        const std::int32_t streak = Round::inRow;
         const float charge = this->charge();
         oneShots();
         blade().setPosition({0.6f, 1.0f, 0});  // overlapping: the next step's contact
         t.frames(1);
-        EXPECT_NEAR(Starter::score - score - kStep, c.points, 1e-3f);
+        EXPECT_NEAR(Round::score - score - kStep, c.points, 1e-3f);
         EXPECT_EQ(s.bladeTouched, c.sound != nullptr);
         const auto sounds = oneShots();
         EXPECT_EQ(sounds.size(), c.sound ? 1u : 0u);
         if (c.sound && !sounds.empty()) {
             EXPECT_EQ(sounds.front(), c.sound);
         }
-        EXPECT_EQ(Starter::inRow, streak) << "blade kills are no streak";
+        EXPECT_EQ(Round::inRow, streak) << "blade kills are no streak";
         EXPECT_EQ(this->charge(), charge) << "nor a charge";
         blade().setPosition({-2, -4, 0});
         t.frames(1);

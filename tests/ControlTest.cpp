@@ -358,7 +358,8 @@ TEST_F(ControlTest, AFingerBeginsOnceAndEndsOnce) {
 TEST_F(ControlTest, StateHasTheSameFieldsInEveryScene) {
     const std::set<std::string> fields = {
         "ok", "frame", "time", "hash", "timeScale", "scene", "sceneIndex", "sceneLoads", "buttons", "splashAlpha",
-        "playButton", "adverts", "saveNotice", "result", "score", "spiderCounter", "inRow", "adPlayed", "MainMenu.adPlayed",
+        "playButton", "adverts", "saveNotice", "result", "score", "spiderCounter", "inRow", "kills", "adPlayed",
+        "MainMenu.adPlayed",
         "handActive", "GameIsPaused", "frozenActive", "cure", "bubblePopped", "reverse", "reversey", "light",
         "music", "gameOver", "beamFiring", "revives", "LoaderBar", "bladeBar", "labels", "objects", "places",
         "spiders"};
@@ -441,7 +442,7 @@ TEST_F(ControlTest, PressClicksAButtonAndLoadsTakeASeed) {
 TEST_F(ControlTest, AToolRestsAFingerToFireTheBeamAndWatchesItEnd) {
     ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}})["ok"]);
     Starter& starter = *run.session().starter();
-    starter.LoaderBar->setValue(80);
+    starter.beam.LoaderBar->setValue(80);
     // A spot with no spider near it, so the finger splits nobody.
     Json s = state();
     double x = -2.8, y = -5.4;
@@ -502,8 +503,8 @@ TEST_F(ControlTest, TheLightInTheStateDarkensNearTheLimit) {
 // and scores, then gone with its hum.
 TEST_F(ControlTest, AToolDragsTheBladeOntoASpiderAndHearsItsHum) {
     ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}})["ok"]);
-    Starter::inRow = 16;
-    run.session().starter()->bladeBar->setValue(16);
+    Round::inRow = 16;
+    run.session().starter()->touch.bladeBar->setValue(16);
     send({{"cmd", "step"}, {"frames", 2}});
     Json s = state();
     ASSERT_TRUE(s["objects"]["dragPiece"]);

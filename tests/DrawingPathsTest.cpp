@@ -89,11 +89,11 @@ TEST(DrawingPaths, TheGraphicsCardDrawsWhatTheCompositorDraws) {
     for (int frame = 0; frame < 40 * 60; ++frame) game.step(1.0f / 60);
     Starter* starter = game.starter();
     ASSERT_TRUE(starter);
-    starter->LoaderBar->setValue(80);
+    starter->beam.LoaderBar->setValue(80);
     const Camera* camera = game.engine().scene().mainCamera();
     game.engine().input().fingerDown(0, camera->worldToScreen({0, -5.6f, 0}, kScreen));
-    for (int frame = 0; frame < 600 && !starter->beamFiring(); ++frame) game.step(1.0f / 60);
-    ASSERT_TRUE(starter->beamFiring());
+    for (int frame = 0; frame < 600 && !starter->beam.firing(); ++frame) game.step(1.0f / 60);
+    ASSERT_TRUE(starter->beam.firing());
     // On until the sparks have set spiders burning.
     for (int frame = 0; frame < 120 && burning(game.engine().scene()) < 10; ++frame) game.step(1.0f / 60);
     ASSERT_GE(burning(game.engine().scene()), 10);

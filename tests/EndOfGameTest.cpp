@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/HighScoreTable.h"
+#include "services/RewardedAdinitialise.h"
 #include "frontend/PauseMenu.h"
 #include "game/EndOfGame.h"
 #include "game/Starter.h"
@@ -55,8 +56,8 @@ struct EndOfGame : ::testing::Test {
     }
     void TearDown() override { resetSharedFlags(); }
     static void resetSharedFlags() {
-        Starter::adPlayed = false;
-        PauseMenu::GameIsPaused = false;
+        rewardedAdinitialise::adPlayed = false;
+        Pause::GameIsPaused = false;
     }
 
     void startGame() {
@@ -119,8 +120,8 @@ struct EndOfGame : ::testing::Test {
     bool gameOverShown() { return shown("GameOverObj"); }
     bool offerShown() { return shown("ReviveBlock"); }
     void takeNoRevives() {
-        for (bool* granted : {&starter->addedrevive1, &starter->addedrevive2, &starter->addedrevive3,
-                              &starter->addedrevive4, &starter->addedrevive5})
+        for (bool* granted : {&starter->end.addedrevive1, &starter->end.addedrevive2, &starter->end.addedrevive3,
+                              &starter->end.addedrevive4, &starter->end.addedrevive5})
             *granted = true;
     }
     int oneShots(const std::vector<AudioEvent>& events, const char* clip) {
@@ -135,8 +136,8 @@ TEST_F(EndOfGame, AnOverrunFieldLosesTheGameAndEachLostGameEntersTheTable) {
     for (int game = 0; game < 2; ++game) {
         ASSERT_TRUE(playUntil([&] { return gameOverShown() || offerShown(); }, 400)) << "game " << game;
         ASSERT_FALSE(offerShown()) << "an untouched game ends before the first revive is earned";
-        EXPECT_TRUE(starter->gameOver());
-        EXPECT_GT(Starter::spiderCounter, Starter::gameoverLimit);
+        EXPECT_TRUE(starter->end.over());
+        EXPECT_GT(Round::spiderCounter, Round::gameoverLimit);
         EXPECT_EQ(text("endTextObj"), "Well, you tried.");
         EXPECT_EQ(text("GameOverTextObj"), "Game Over");
         EXPECT_EQ(oneShots(t.engine.audio().takeEvents(), "gameover"), 1);
@@ -177,9 +178,9 @@ TEST_F(EndOfGame, EachScoreThresholdGrantsOneReviveOnce) {
     // The score clock adds a frame's time before the thresholds are checked.
     const Step steps[] = {{0, 0}, {249.9f, 0}, {251, 1}, {260, 1}, {1001, 2}, {2400, 2}, {8001, 5}, {9000, 5}};
     for (const Step& step : steps) {
-        Starter::score = step.score;
+        Round::score = step.score;
         t.frames(1);
-        EXPECT_EQ(starter->revives(), step.revives) << step.score;
+        EXPECT_EQ(starter->end.revives(), step.revives) << step.score;
         EXPECT_EQ(shown("revive"), step.revives > 0) << step.score;
         EXPECT_EQ(text("reviveText"), "x" + std::to_string(step.revives)) << step.score;
     }
@@ -200,7 +201,7 @@ TEST_F(EndOfGame, TheEndScreenAndTheOfferTakeNoTapUntilTheyHaveBeenUpForAMoment)
             t.engine.loadScene("game");
             startGame();
             if (c.revive) {
-                Starter::score = 251;
+                Round::score = 251;
                 t.frames(1);
             } else {
                 takeNoRevives();
@@ -221,27 +222,27 @@ TEST_F(EndOfGame, TheEndScreenAndTheOfferTakeNoTapUntilTheyHaveBeenUpForAMoment)
             t.frames(1);  // a new game loads
             EXPECT_FALSE(shown(c.panel)) << "once settled, a tap answers";
             if (c.revive) {
-                EXPECT_EQ(starter->revives(), 0);
+                EXPECT_EQ(starter->end.revives(), 0);
             }
         }
     }
 }
 
 TEST_F(EndOfGame, DecliningTheOfferGivesUpEveryReviveAndTheNextTickLoses) {
-    Starter::score = 1001;
+    Round::score = 1001;
     t.frames(1);
-    ASSERT_EQ(starter->revives(), 2);
+    ASSERT_EQ(starter->end.revives(), 2);
     crowd(100);
     ASSERT_TRUE(playUntil([&] { return offerShown(); }, 3));
-    EXPECT_TRUE(PauseMenu::GameIsPaused);
-    EXPECT_FALSE(starter->gameOver());
+    EXPECT_TRUE(Pause::GameIsPaused);
+    EXPECT_FALSE(starter->end.over());
     t.frames(1);
     EXPECT_FALSE(shown("closeButton"));
 
     ASSERT_TRUE(press("declineRevive"));
     EXPECT_FALSE(offerShown());
-    EXPECT_FALSE(PauseMenu::GameIsPaused);
-    EXPECT_EQ(starter->revives(), 0);
+    EXPECT_FALSE(Pause::GameIsPaused);
+    EXPECT_EQ(starter->end.revives(), 0);
     t.frames(1);
     EXPECT_FALSE(shown("revive"));
     EXPECT_TRUE(shown("closeButton"));
@@ -253,9 +254,9 @@ TEST_F(EndOfGame, DecliningTheOfferGivesUpEveryReviveAndTheNextTickLoses) {
 }
 
 TEST_F(EndOfGame, AReviveClearsOnlyTheSpidersOfTheLastUnpausedFrame) {
-    Starter::score = 251;
+    Round::score = 251;
     t.frames(1);
-    ASSERT_EQ(starter->revives(), 1);
+    ASSERT_EQ(starter->end.revives(), 1);
     crowd(100);
     ASSERT_TRUE(playUntil([&] { return offerShown(); }, 3));
     const std::vector<ObjectRef> field = starter->liveSpiders();
@@ -264,19 +265,19 @@ TEST_F(EndOfGame, AReviveClearsOnlyTheSpidersOfTheLastUnpausedFrame) {
     std::vector<ObjectRef> latecomers;
     for (int i = 0; i < 3; ++i) latecomers.emplace_back(&t.scene().instantiate(*starter->spider));
     t.frames(10);
-    const float heldScore = Starter::score;
+    const float heldScore = Round::score;
 
     ASSERT_TRUE(press("revive"));
     t.frames(1);
     EXPECT_TRUE(std::none_of(field.begin(), field.end(), [](const ObjectRef& s) { return bool(s); }));
     EXPECT_TRUE(std::all_of(latecomers.begin(), latecomers.end(), [](const ObjectRef& s) { return bool(s); }));
     EXPECT_FALSE(offerShown());
-    EXPECT_FALSE(PauseMenu::GameIsPaused);
-    EXPECT_FALSE(Starter::adPlayed);
-    EXPECT_EQ(starter->revives(), 0);
+    EXPECT_FALSE(Pause::GameIsPaused);
+    EXPECT_FALSE(rewardedAdinitialise::adPlayed);
+    EXPECT_EQ(starter->end.revives(), 0);
     EXPECT_EQ(text("reviveText"), "x0");
-    EXPECT_FALSE(starter->gameOver());
-    EXPECT_NEAR(Starter::score, heldScore, 0.02f) << "the game goes on where it was";
+    EXPECT_FALSE(starter->end.over());
+    EXPECT_NEAR(Round::score, heldScore, 0.02f) << "the game goes on where it was";
     t.frames(1);
     EXPECT_FALSE(shown("revive"));
     EXPECT_TRUE(shown("closeButton"));
@@ -306,22 +307,22 @@ TEST_F(EndOfGame, AVictoryEntersTheGameOnceEvenWithADefeatInTheSameFrame) {
             if ((t.engine.time().frameCount + 1) % 3 == 0) t.frames(1);
         }
         t.engine.audio().takeEvents();
-        Starter::score = Starter::victoryScore;
+        Round::score = Round::victoryScore;
         t.frames(1);
 
         const auto events = t.engine.audio().takeEvents();
         EXPECT_EQ(oneShots(events, "gameover"), c.defeatToo ? 1 : 0);
         EXPECT_EQ(oneShots(events, "destroyWave"), 1);
-        EXPECT_TRUE(starter->gameOver());
+        EXPECT_TRUE(starter->end.over());
         EXPECT_TRUE(gameOverShown());
         EXPECT_EQ(text("GameOverTextObj"), "Victory!");
         EXPECT_EQ(text("endTextObj"), "Legend, you made it!");
         EXPECT_EQ(text("HighScoreMsgObjOne"), "New Best Score 10000");
         EXPECT_EQ(text("HighScoreMsgObjTwo"), "");
         EXPECT_EQ(storedTable(), R"({"highScores":[{"score":10000}]})");
-        EXPECT_EQ(Starter::score, 0);
-        for (const auto& [smoke, color] : {std::pair{starter->LeftSmoke, starter->victoryColor1},
-                                           std::pair{starter->RightSmoke, starter->victoryColor2}}) {
+        EXPECT_EQ(Round::score, 0);
+        for (const auto& [smoke, color] : {std::pair{starter->end.LeftSmoke, starter->end.victoryColor1},
+                                           std::pair{starter->end.RightSmoke, starter->end.victoryColor2}}) {
             EXPECT_TRUE(smoke->isPlaying());
             EXPECT_EQ(smoke->startColor, color);
             EXPECT_EQ(smoke->startSize, 5);
@@ -329,8 +330,8 @@ TEST_F(EndOfGame, AVictoryEntersTheGameOnceEvenWithADefeatInTheSameFrame) {
         t.frames(30);
         EXPECT_EQ(storedTable(), R"({"highScores":[{"score":10000}]})");
         EXPECT_EQ(text("HighScoreMsgObjOne"), "New Best Score 10000") << "the end screen keeps its values";
-        EXPECT_EQ(starter->backGround->clip.name, c.musicAfter);
-        EXPECT_EQ(starter->backGround->isPlaying(), c.musicPlays);
+        EXPECT_EQ(starter->music.backGround->clip.name, c.musicAfter);
+        EXPECT_EQ(starter->music.backGround->isPlaying(), c.musicPlays);
 
         // A fresh device for the next case.
         t.engine.prefs().remove(kHighScoreKey);

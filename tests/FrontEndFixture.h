@@ -62,13 +62,13 @@ struct FrontEndTest : ::testing::Test {
     }
     // The revive offer, as a lost game with one revive in hand brings it up.
     void offerARevive() {
-        Starter::score = 251;
+        Round::score = 251;
         t.frames(1);
-        ASSERT_EQ(starter().revives(), 1);
+        ASSERT_EQ(starter().end.revives(), 1);
         for (int i = 0; i < 100; ++i) t.scene().instantiate(*starter().spider);
         for (int frame = 0; frame < 180 && !shown("ReviveBlock"); ++frame) t.frames(1);
         ASSERT_TRUE(shown("ReviveBlock"));
-        ASSERT_TRUE(PauseMenu::GameIsPaused);
+        ASSERT_TRUE(Pause::GameIsPaused);
         // Its buttons answer once it has been up for a moment.
         t.seconds(1);
     }

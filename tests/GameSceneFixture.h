@@ -8,11 +8,10 @@
 
 #include "frontend/PauseMenu.h"
 #include "game/Starter.h"
-#include "powerups/Bubble.h"
-#include "powerups/Freeze.h"
-#include "powerups/Injection.h"
 #include "app/Scenes.h"
 #include "platform/UiInput.h"
+#include "rules/PowerUpFlags.h"
+#include "services/RewardedAdinitialise.h"
 #include "spiders/Spider.h"
 #include "tests/TestEngine.h"
 
@@ -87,10 +86,10 @@ struct GameSceneTest : ::testing::Test {
     // As above, with the score held so that the tick sees exactly `score`.
     void untilSpawnTickAtScore(float score) {
         for (int n = 1; n <= 600; ++n) {
-            Starter::score = score - TestEngine::kStep;
+            Round::score = score - TestEngine::kStep;
             t.frames(1);
             if (starter().spawnClock() == 0) {
-                ASSERT_EQ(Starter::score, score);
+                ASSERT_EQ(Round::score, score);
                 return;
             }
         }
@@ -116,8 +115,8 @@ struct GameSceneTest : ::testing::Test {
     }
     void tap(const Spider& s, int finger = 0) { tap(s.object().position(), finger); }
 
-    float charge() { return starter().LoaderBar->value(); }
-    Label& bonusLabel() { return *starter().bonus->get<Label>(); }
+    float charge() { return starter().beam.LoaderBar->value(); }
+    Label& bonusLabel() { return *starter().touch.bonus->get<Label>(); }
 
     std::vector<std::string> oneShots() {
         std::vector<std::string> clips;

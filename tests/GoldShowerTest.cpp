@@ -11,7 +11,7 @@ struct GoldShowerTest : GameSceneTest {
     ParticleEmitter& gold() { return *t.scene().find("gold")->get<ParticleEmitter>(); }
     // The bonus message held at an alpha, its own fade stopped.
     void showBonus(bool shown, float alpha) {
-        GameObject& bonus = *starter().bonus;
+        GameObject& bonus = *starter().touch.bonus;
         bonus.setActive(shown);
         bonus.get<AnimationPlayer>()->stop();
         bonus.get<Label>()->color.a = alpha;
@@ -59,7 +59,7 @@ TEST_F(GoldShowerTest, AnOpaqueMessageWhileTheClockStandsStillStartsOneWaitOnly)
 // rained over the field for as long as that took.
 TEST_F(GoldShowerTest, AStreakMessageBringsTheGoldWhichStopsAndFallsOnceTheMessageHasFaded) {
     for (int i = 0; i < 4; ++i) tap(sleepingSpider({-1.0f + 0.8f * static_cast<float>(i), 1}));
-    ASSERT_TRUE(starter().bonus->activeSelf());
+    ASSERT_TRUE(starter().touch.bonus->activeSelf());
     t.frames(2);
     EXPECT_TRUE(gold().isPlaying());
     EXPECT_FALSE(gold().particles().empty());
@@ -70,7 +70,7 @@ TEST_F(GoldShowerTest, AStreakMessageBringsTheGoldWhichStopsAndFallsOnceTheMessa
     }
     ASSERT_EQ(bonusLabel().color.a, 0) << "the message fades";
     t.seconds(1);
-    EXPECT_TRUE(starter().bonus->activeSelf()) << "still on, faded";
+    EXPECT_TRUE(starter().touch.bonus->activeSelf()) << "still on, faded";
     EXPECT_FALSE(gold().isPlaying());
     EXPECT_EQ(gold().gravityModifier, 1);
     t.seconds(3);
@@ -88,7 +88,7 @@ TEST_F(GoldShowerTest, TheGoldMeetsItsMessageOnEveryScreenShape) {
         showBonus(true, 1);
         t.frames(1);
         const Vec2 message = platform::UiInput::canvasToScreen(
-            starter().bonus->get<RectTransform>()->canvasRect().center(), size);
+            starter().touch.bonus->get<RectTransform>()->canvasRect().center(), size);
         const Vec2 shower = screenPoint(t.scene().find("gold")->position());
         EXPECT_NEAR(shower.x, message.x, 0.05f * size.x);
         EXPECT_NEAR(shower.y, message.y, 0.05f * size.y);

@@ -9,10 +9,10 @@ namespace {
 struct HudTest : GameSceneTest {
     Image& glow() { return *t.scene().find("PowerMeter")->get<Image>(); }
     float swell() { return t.scene().find("PowerMeter")->localScale().y; }
-    Slider& charge() { return *starter().LoaderBar.get(); }
+    Slider& charge() { return *starter().beam.LoaderBar.get(); }
     void showBlade(bool out) {
-        starter().dragPiece->setActive(out);
-        starter().rotationPiece->setActive(out);
+        starter().touch.dragPiece->setActive(out);
+        starter().touch.rotationPiece->setActive(out);
     }
     bool press(const std::string& button) {
         Action a;
@@ -49,7 +49,7 @@ TEST_F(HudTest, MeterTakesTheBladeTintOnlyWhileBothPiecesAreOut) {
     t.frames(1);
     EXPECT_EQ(glow().color, tint);  // also while the glow is off
 
-    starter().rotationPiece->setActive(false);
+    starter().touch.rotationPiece->setActive(false);
     t.frames(1);
     EXPECT_EQ(glow().color, Color::white());
 
@@ -62,20 +62,20 @@ TEST_F(HudTest, MeterTakesTheBladeTintOnlyWhileBothPiecesAreOut) {
 TEST_F(HudTest, PauseButtonTogglesTheGameAndHidesWithTheCloseButton) {
     ASSERT_TRUE(press("pause"));
     t.frames(1);
-    EXPECT_TRUE(PauseMenu::GameIsPaused);
+    EXPECT_TRUE(Pause::GameIsPaused);
     EXPECT_EQ(t.engine.time().timeScale, 0);
     EXPECT_TRUE(t.scene().find("PausePanel")->activeSelf());
 
     ASSERT_TRUE(press("resume"));
     t.frames(1);
-    EXPECT_FALSE(PauseMenu::GameIsPaused);
+    EXPECT_FALSE(Pause::GameIsPaused);
     EXPECT_EQ(t.engine.time().timeScale, 1);
     EXPECT_FALSE(t.scene().find("PausePanel")->activeSelf());
 
     // While the revive offer holds the game, only its own buttons can be pressed.
-    starter().ReviveBlock->setActive(true);
+    starter().end.ReviveBlock->setActive(true);
     t.frames(2);
-    EXPECT_FALSE(starter().closeButton->activeSelf());
+    EXPECT_FALSE(starter().end.closeButton->activeSelf());
     EXPECT_FALSE(press("pause"));
 }
 
@@ -87,7 +87,7 @@ TEST_F(HudTest, LeavingAPausedGameStartsTimeAgainInTheNextScene) {
     ASSERT_TRUE(press("leaveYes"));
     t.frames(2);
     EXPECT_EQ(t.scene().name(), "menu");
-    EXPECT_FALSE(PauseMenu::GameIsPaused);
+    EXPECT_FALSE(Pause::GameIsPaused);
     EXPECT_EQ(t.engine.time().timeScale, 1);
 }
 

@@ -75,7 +75,7 @@ TEST_F(NavigationTest, AStartWithAnAdvertLoadedShowsItAndGoesOnWithOneClickAndOn
     t.frames(30);
     EXPECT_EQ(t.engine.sceneLoads(), loads + 1);
     EXPECT_EQ(oneShots("click"), 1);
-    EXPECT_FALSE(MainMenu::adPlayed);
+    EXPECT_FALSE(GameMobileAdsInitializer::adPlayed);
 }
 
 TEST_F(NavigationTest, AStartWithNoAdvertLoadedGoesOnAtOnce) {
@@ -88,7 +88,7 @@ TEST_F(NavigationTest, AStartWithNoAdvertLoadedGoesOnAtOnce) {
         ASSERT_TRUE(press("play"));
         // The next frame asks for the game, which starts with the frame after.
         t.frames(1);
-        EXPECT_FALSE(MainMenu::adPlayed);
+        EXPECT_FALSE(GameMobileAdsInitializer::adPlayed);
         EXPECT_EQ(oneShots("click"), 1);
         t.frames(1);
         EXPECT_EQ(scene(), "game");
@@ -161,7 +161,7 @@ TEST_F(NavigationTest, EveryWayBetweenScenesLandsInASceneWhoseTimeRuns) {
                 t.seconds(1);  // until its buttons answer
             }
             if (left == Left::Paused) {
-                PauseMenu::GameIsPaused = true;
+                Pause::GameIsPaused = true;
                 t.engine.time().timeScale = 0;
                 t.engine.audio().setPaused(true);
             } else if (left == Left::Beaming) {
@@ -174,7 +174,7 @@ TEST_F(NavigationTest, EveryWayBetweenScenesLandsInASceneWhoseTimeRuns) {
             t.frames(1);
             ASSERT_EQ(scene(), way.to);
             EXPECT_EQ(t.engine.time().timeScale, 1);
-            EXPECT_FALSE(PauseMenu::GameIsPaused);
+            EXPECT_FALSE(Pause::GameIsPaused);
             EXPECT_FALSE(t.engine.audio().paused());
             const double before = t.engine.time().time;
             t.frames(1);
@@ -198,7 +198,7 @@ TEST_F(NavigationTest, TheCloseButtonAsksBeforeLeavingAndATapOnASpiderBeneathItO
     load("game");
     // A sleeping spider right under the close button.
     Camera& camera = *t.scene().mainCamera();
-    const Rect close = starter().closeButton->get<RectTransform>()->canvasRect();
+    const Rect close = starter().end.closeButton->get<RectTransform>()->canvasRect();
     const Vec2 screen = platform::UiInput::canvasToScreen(close.center(), t.engine.device().screenSize());
     const Vec3 world = camera.screenToWorld(screen, t.engine.device().screenSize());
     GameObject& body = t.scene().instantiate(*starter().spider);
@@ -208,18 +208,18 @@ TEST_F(NavigationTest, TheCloseButtonAsksBeforeLeavingAndATapOnASpiderBeneathItO
     t.frames(1);
     spider.isSleep = true;
     spider.SleepSpider();
-    const float score = Starter::score;
+    const float score = Round::score;
 
     t.engine.input().fingerDown(1, screen);
     t.frames(1);
     t.engine.input().fingerUp(1, screen);
     t.frames(1);
     EXPECT_FALSE(spider.IsDestroy) << "the tap was the button's";
-    EXPECT_EQ(Starter::inRow, 0);
-    EXPECT_NEAR(Starter::score, score, 0.05f);
+    EXPECT_EQ(Round::inRow, 0);
+    EXPECT_NEAR(Round::score, score, 0.05f);
     EXPECT_TRUE(shown("LeavePanel"));
     EXPECT_FALSE(shown("PausePanel")) << "the question stands alone";
-    EXPECT_TRUE(PauseMenu::GameIsPaused);
+    EXPECT_TRUE(Pause::GameIsPaused);
     EXPECT_EQ(t.engine.time().timeScale, 0);
     t.frames(10);
     EXPECT_EQ(scene(), "game") << "only a press of Leave leaves";
@@ -228,7 +228,7 @@ TEST_F(NavigationTest, TheCloseButtonAsksBeforeLeavingAndATapOnASpiderBeneathItO
     // pause panel.
     ASSERT_TRUE(press("leaveNo"));
     t.frames(1);
-    EXPECT_FALSE(PauseMenu::GameIsPaused);
+    EXPECT_FALSE(Pause::GameIsPaused);
     EXPECT_EQ(t.engine.time().timeScale, 1);
     ASSERT_TRUE(press("pause"));
     t.frames(1);
@@ -236,7 +236,7 @@ TEST_F(NavigationTest, TheCloseButtonAsksBeforeLeavingAndATapOnASpiderBeneathItO
     t.frames(1);
     ASSERT_TRUE(press("leaveNo"));
     t.frames(1);
-    EXPECT_TRUE(PauseMenu::GameIsPaused);
+    EXPECT_TRUE(Pause::GameIsPaused);
     EXPECT_TRUE(shown("PausePanel"));
 }
 
@@ -271,7 +271,7 @@ TEST_F(NavigationTest, WhileTheQuestionShowsOnlyItsAnswersAnswerAndStayRestoresT
         ASSERT_TRUE(press("leaveNo"));
         t.frames(1);
         EXPECT_FALSE(shown("LeavePanel"));
-        EXPECT_EQ(PauseMenu::GameIsPaused, pausedFirst);
+        EXPECT_EQ(Pause::GameIsPaused, pausedFirst);
         EXPECT_EQ(t.engine.time().timeScale, pausedFirst ? 0 : 1);
         EXPECT_EQ(shown("PausePanel"), pausedFirst);
         EXPECT_EQ(scene(), "game");
@@ -280,22 +280,22 @@ TEST_F(NavigationTest, WhileTheQuestionShowsOnlyItsAnswersAnswerAndStayRestoresT
 
 TEST_F(NavigationTest, ThePauseButtonDoesNothingWhileTheReviveOfferHoldsTheGame) {
     load("game");
-    Starter::score = 251;
+    Round::score = 251;
     t.frames(1);
     // A finger comes down on the pause button; before it lifts, the offer comes up.
     const Rect pause = t.scene().find("pauseButton")->get<RectTransform>()->canvasRect();
     const Vec2 screen = platform::UiInput::canvasToScreen(pause.center(), t.engine.device().screenSize());
     t.engine.input().fingerDown(1, screen);
     t.frames(1);
-    starter().ReviveBlock->setActive(true);
-    PauseMenu::GameIsPaused = true;
+    starter().end.ReviveBlock->setActive(true);
+    Pause::GameIsPaused = true;
     t.engine.input().fingerUp(1, screen);
     t.frames(1);
-    EXPECT_TRUE(PauseMenu::GameIsPaused) << "the press did not resume the game under the offer";
+    EXPECT_TRUE(Pause::GameIsPaused) << "the press did not resume the game under the offer";
     EXPECT_EQ(t.engine.time().timeScale, 1) << "the offer holds the game without stopping time";
-    const float score = Starter::score;
+    const float score = Round::score;
     t.frames(10);
-    EXPECT_EQ(Starter::score, score);
+    EXPECT_EQ(Round::score, score);
     EXPECT_TRUE(shown("ReviveBlock"));
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "powerups/Freeze.h"
 #include "powerups/Injection.h"
 #include "tests/PowerUpFixture.h"
 
@@ -28,25 +29,25 @@ TEST_F(PowerUpTest, SmokeStunsAShareOfTheFieldThatShrinksAt33) {
         SCOPED_TRACE(c.spiders);
         t.engine.loadScene("game");
         t.frames(1);
-        GameObject& smoke = *starter().smoke;
+        GameObject& smoke = *starter().delivery.powerUp("smoke");
         releaseWith(smoke, c.spiders);
-        EXPECT_EQ(starter().LeftSmoke->startSpeed, 7);
-        EXPECT_EQ(starter().RightSmoke->startSize, 7);
+        EXPECT_EQ(starter().end.LeftSmoke->startSpeed, 7);
+        EXPECT_EQ(starter().end.RightSmoke->startSize, 7);
         t.seconds(0.5f);
-        EXPECT_TRUE(starter().LeftSmoke->isPlaying());
-        EXPECT_TRUE(starter().RightSmoke->isPlaying());
+        EXPECT_TRUE(starter().end.LeftSmoke->isPlaying());
+        EXPECT_TRUE(starter().end.RightSmoke->isPlaying());
         const int frames = untilRest(smoke);
         EXPECT_EQ(countSpiders(*this, [](const Spider& s) { return s.isSmoked; }), c.smoked);
         // 4.5 s and 0.16 s for each stunned spider, counted from the release; each wait ends
         // on a frame.
         EXPECT_NEAR((frames + 30) * kStep, 4.5f + 0.16f * static_cast<float>(c.smoked), 0.05f + c.smoked * kStep);
-        EXPECT_FALSE(starter().LeftSmoke->isPlaying());
+        EXPECT_FALSE(starter().end.LeftSmoke->isPlaying());
         EXPECT_EQ(gravity(smoke), -0.2f);
     }
 }
 
 TEST_F(PowerUpTest, SmokedSpidersDieByOneTapOrByThemselves) {
-    GameObject& smoke = *starter().smoke;
+    GameObject& smoke = *starter().delivery.powerUp("smoke");
     releaseWith(smoke, 4);
     t.seconds(2.5f + 0.16f * 2);
     std::vector<Spider*> smoked;
@@ -64,7 +65,7 @@ TEST_F(PowerUpTest, SmokedSpidersDieByOneTapOrByThemselves) {
 }
 
 TEST_F(PowerUpTest, DarknessPaysThirtyInItsReleaseFrameAndTouchesNoSpider) {
-    GameObject& darkness = *starter().dark;
+    GameObject& darkness = *starter().delivery.powerUp("dark");
     sendUp(darkness);
     t.seconds(1.5f);
     popBubble();
@@ -73,19 +74,19 @@ TEST_F(PowerUpTest, DarknessPaysThirtyInItsReleaseFrameAndTouchesNoSpider) {
         for (GameObject* o : spiderObjects()) all.push_back({o->serial(), o->get<Spider>()->isSmoked, o->get<Spider>()->IsDestroy});
         return all;
     }();
-    float score = Starter::score;
+    float score = Round::score;
     while (!released(darkness)) {
-        score = Starter::score;
+        score = Round::score;
         t.frames(1);
     }
-    EXPECT_NEAR(Starter::score - score, 30 + kStep, 1e-3f);
+    EXPECT_NEAR(Round::score - score, 30 + kStep, 1e-3f);
     EXPECT_EQ(bonusLabel().text, "AwZm! +30");
-    EXPECT_TRUE(starter().bonus->activeSelf());
-    EXPECT_EQ(starter().LeftSmoke->startColor.a, 1) << "opaque clouds";
-    EXPECT_FALSE(starter().LeftSmoke->isPlaying());
+    EXPECT_TRUE(starter().touch.bonus->activeSelf());
+    EXPECT_EQ(starter().end.LeftSmoke->startColor.a, 1) << "opaque clouds";
+    EXPECT_FALSE(starter().end.LeftSmoke->isPlaying());
     t.seconds(1.6f);
-    EXPECT_FALSE(starter().bonus->activeSelf());
-    EXPECT_TRUE(starter().LeftSmoke->isPlaying());
+    EXPECT_FALSE(starter().touch.bonus->activeSelf());
+    EXPECT_TRUE(starter().end.LeftSmoke->isPlaying());
     const int frames = untilRest(darkness);
     EXPECT_NEAR((frames + 96) * kStep, 11.6f, 0.05f);
     for (const Json& was : before) {
@@ -99,25 +100,25 @@ TEST_F(PowerUpTest, DarknessPaysThirtyInItsReleaseFrameAndTouchesNoSpider) {
 }
 
 TEST_F(PowerUpTest, WhileTheFreezeActsSleepWavesWakeNoEarlierSleeper) {
-    GameObject& freeze = *starter().frozen;
+    GameObject& freeze = *starter().delivery.powerUp("frozen");
     const frozenScript& script = *freeze.get<frozenScript>();
     // Released just after a wave: the next two come during the freeze, the third after it.
     releaseWith(freeze, 20);
     EXPECT_TRUE(script.snowfall->activeSelf());
     EXPECT_TRUE(script.crystal->activeSelf());
-    EXPECT_FALSE(frozenScript::frozenActive) << "not for the first half second";
+    EXPECT_FALSE(PowerUpFlags::frozenActive) << "not for the first half second";
     t.seconds(0.5f);
-    ASSERT_TRUE(frozenScript::frozenActive);
+    ASSERT_TRUE(PowerUpFlags::frozenActive);
     untilSpawnTick();
-    ASSERT_TRUE(frozenScript::frozenActive);
+    ASSERT_TRUE(PowerUpFlags::frozenActive);
     const std::vector<Ref<Spider>> held = starter().sleepers();
     untilSpawnTick();
-    ASSERT_TRUE(frozenScript::frozenActive);
+    ASSERT_TRUE(PowerUpFlags::frozenActive);
     EXPECT_GT(starter().sleepers().size(), held.size()) << "new waves still add sleepers";
     for (const Ref<Spider>& s : held) EXPECT_TRUE(s && s->isSleep);
 
     untilRest(freeze);
-    EXPECT_FALSE(frozenScript::frozenActive);
+    EXPECT_FALSE(PowerUpFlags::frozenActive);
     EXPECT_FALSE(script.snowfall->activeSelf());
     EXPECT_FALSE(script.crystal->activeSelf());
     const std::vector<Ref<Spider>> all = starter().sleepers();
@@ -139,9 +140,9 @@ TEST_F(PowerUpTest, ShockKillsAShareOneEvery04sPayingByThePhaseAtItsTurn) {
         SCOPED_TRACE(c.spiders);
         t.engine.loadScene("game");
         t.frames(1);
-        GameObject& shock = *starter().vibrate;
+        GameObject& shock = *starter().delivery.powerUp("vibrate");
         releaseWith(shock, c.spiders);
-        EXPECT_TRUE(bubbleScript::bubblePopped) << "released while the burst bubble still shows";
+        EXPECT_TRUE(PowerUpFlags::bubblePopped) << "released while the burst bubble still shows";
         // One of the share turns violet after the release and pays double at its turn.
         const auto live = starter().liveSpiders();
         if (c.killed > 1) live[1]->get<Spider>()->isPhaseTwo = true;
@@ -149,12 +150,12 @@ TEST_F(PowerUpTest, ShockKillsAShareOneEvery04sPayingByThePhaseAtItsTurn) {
         std::vector<float> paid;
         std::set<std::uint64_t> shocked;
         for (int frame = 1; shock.activeSelf() && frame < 600; ++frame) {
-            const float before = Starter::score;
+            const float before = Round::score;
             t.frames(1);
             for (GameObject* o : spiderObjects())
                 if (o->get<Spider>()->isVibrating && shocked.insert(o->serial()).second) {
                     killFrames.push_back(frame);
-                    paid.push_back(Starter::score - before - kStep);
+                    paid.push_back(Round::score - before - kStep);
                 }
         }
         ASSERT_EQ(static_cast<int>(killFrames.size()), c.killed);
@@ -172,15 +173,15 @@ TEST_F(PowerUpTest, ShockKillsAShareOneEvery04sPayingByThePhaseAtItsTurn) {
 // The fault: a spider gone from the field before its turn (tapped, cleared by a victory or a
 // revive, or done dying) must be passed over safely, its turn's time spent all the same.
 TEST_F(PowerUpTest, ShockPassesOverSpidersGoneBeforeTheirTurn) {
-    GameObject& shock = *starter().vibrate;
+    GameObject& shock = *starter().delivery.powerUp("vibrate");
     releaseWith(shock, 12);
     const auto live = starter().liveSpiders();
     t.scene().destroy(*live[0]);
     live[1]->get<Spider>()->IsDestroy = true;
-    const float before = Starter::score;
+    const float before = Round::score;
     const int frames = untilRest(shock);
     EXPECT_NEAR(frames * kStep, 1 + 0.4f * 4, 0.1f) << "four turns, two of them empty";
-    EXPECT_NEAR(Starter::score - before, 2 * 2 + frames * kStep, 1e-2f) << "the two still there pay";
+    EXPECT_NEAR(Round::score - before, 2 * 2 + frames * kStep, 1e-2f) << "the two still there pay";
 }
 
 // ---- Injection ----
@@ -189,9 +190,9 @@ TEST_F(PowerUpTest, InjectionMarksCuresAndUnmarksWhileNoContactInfects) {
     clearField();
     Spider& old = oldSpider({-2, 2});
     Spider& young = awakeSpider({2, -3});
-    GameObject& shot = *starter().injection;
+    GameObject& shot = *starter().delivery.powerUp("injection");
     release(shot);
-    EXPECT_TRUE(injectionScript::cure);
+    EXPECT_TRUE(PowerUpFlags::cure);
     // Spiders that come during the cure are neither cured nor infected by contact.
     Spider& latecomer = oldSpider({0, 4});
     Spider& neighbour = awakeSpider({0.1f, 4});
@@ -213,11 +214,11 @@ TEST_F(PowerUpTest, InjectionMarksCuresAndUnmarksWhileNoContactInfects) {
     t.seconds(2);
     EXPECT_FALSE(mark(old));
     EXPECT_FALSE(shot.get<AudioSource>()->isPlaying());
-    EXPECT_TRUE(injectionScript::cure);
+    EXPECT_TRUE(PowerUpFlags::cure);
     EXPECT_FALSE(neighbour.isInfected) << "no infection by contact while the cure acts";
     const int frames = untilRest(shot);
     EXPECT_NEAR((frames * kStep) + 5.2f, 8.2f, 0.1f);
-    EXPECT_FALSE(injectionScript::cure);
+    EXPECT_FALSE(PowerUpFlags::cure);
 }
 
 // ---- Pill ----
@@ -225,20 +226,20 @@ TEST_F(PowerUpTest, InjectionMarksCuresAndUnmarksWhileNoContactInfects) {
 TEST_F(PowerUpTest, PillPaysTwentyThenEveryGreenSpiderTurnsVioletOnePerFrame) {
     clearField();
     for (int i = 0; i < 5; ++i) awakeSpider({-2.0f + i, 0});
-    GameObject& pill = *starter().pill;
+    GameObject& pill = *starter().delivery.powerUp("pill");
     sendUp(pill);
     t.seconds(1.5f);
     popBubble();
-    float score = Starter::score;
+    float score = Round::score;
     while (!released(pill)) {
-        score = Starter::score;
+        score = Round::score;
         t.frames(1);
     }
-    EXPECT_NEAR(Starter::score - score, 20 + kStep, 1e-3f);
+    EXPECT_NEAR(Round::score - score, 20 + kStep, 1e-3f);
     EXPECT_EQ(bonusLabel().text, "Nice! +20");
     Spider& arrival = awakeSpider({2, 3});  // before the dose: dosed too
     t.seconds(0.45f);
-    EXPECT_FALSE(starter().bonus->activeSelf());
+    EXPECT_FALSE(starter().touch.bonus->activeSelf());
     t.frames(8);
     for (GameObject* o : spiderObjects()) {
         const Spider& s = *o->get<Spider>();
@@ -255,7 +256,7 @@ TEST_F(PowerUpTest, PillPaysTwentyThenEveryGreenSpiderTurnsVioletOnePerFrame) {
     dosed.isInfected = true;
     dosed.tooOld = true;
     dosed.radiation->play();
-    release(*starter().injection);
+    release(*starter().delivery.powerUp("injection"));
     t.seconds(3.2f + kStep);
     EXPECT_TRUE(dosed.isPhaseTwo);
     EXPECT_NEAR(dosed.timer, 17, 3 * kStep);
@@ -272,18 +273,18 @@ TEST_F(PowerUpTest, AVictoryOrAReviveDuringAShockOrACureEndsItCleanly) {
         SCOPED_TRACE(c.name);
         t.engine.loadScene("game");
         t.frames(1);
-        GameObject& powerUp = c.shock ? *starter().vibrate : *starter().injection;
+        GameObject& powerUp = c.shock ? *starter().delivery.powerUp("vibrate") : *starter().delivery.powerUp("injection");
         if (!c.shock) oldSpider({1, 1});
         releaseWith(powerUp, 30);
         t.seconds(1.5f);
         const std::vector<ObjectRef> held = starter().liveSpiders();
-        if (c.victory) Starter::score = Starter::victoryScore;
-        else Starter::adPlayed = true;
+        if (c.victory) Round::score = Round::victoryScore;
+        else rewardedAdinitialise::adPlayed = true;
         t.frames(2);
         for (const ObjectRef& o : held) EXPECT_FALSE(o) << "cleared from the field";
         untilRest(powerUp);
-        EXPECT_FALSE(injectionScript::cure);
-        EXPECT_FALSE(bubbleScript::bubblePopped);
+        EXPECT_FALSE(PowerUpFlags::cure);
+        EXPECT_FALSE(PowerUpFlags::bubblePopped);
         EXPECT_FALSE(powerUp.get<AudioSource>()->isPlaying());
     }
 }

@@ -8,7 +8,7 @@
 namespace swarm::test {
 
 struct PowerUpTest : GameSceneTest {
-    GameObject& bubble() { return *starter().bubble; }
+    GameObject& bubble() { return *starter().delivery.bubble; }
     static float gravity(const GameObject& o) { return o.get<RigidBody>()->gravityScale; }
     static bool released(const GameObject& powerUp) { return gravity(powerUp) == 1; }
 

@@ -17,24 +17,24 @@ namespace {
 
 std::vector<GameObject*> shownPowerUps(Starter& s) {
     std::vector<GameObject*> shown;
-    for (const ObjectRef& o : {s.smoke, s.dark, s.frozen, s.injection, s.vibrate, s.pill})
-        if (o->activeSelf()) shown.push_back(o.get());
+    for (const DeliverablePowerUp& p : s.delivery.powerUps)
+        if (p.object->activeSelf()) shown.push_back(p.object.get());
     return shown;
 }
 
 TEST_F(PowerUpTest, NothingIsSentAtOrBelowTheThreshold) {
-    starter().bubbleStart = 120;
+    starter().delivery.bubbleStart = 120;
     for (int frame = 0; frame < 120; ++frame) {
-        Starter::score = 119.5f;  // the clock lands it on 119.5 + 1/60 at most
+        Round::score = 119.5f;  // the clock lands it on 119.5 + 1/60 at most
         t.frames(1);
     }
     EXPECT_FALSE(bubble().activeSelf());
     EXPECT_TRUE(shownPowerUps(starter()).empty());
-    EXPECT_EQ(starter().bubbleStart, 120) << "no attempt, no new threshold";
+    EXPECT_EQ(starter().delivery.bubbleStart, 120) << "no attempt, no new threshold";
 }
 
 TEST_F(PowerUpTest, AboveTheThresholdOneBubbleRisesWithOnePowerUpInside) {
-    Starter::score = 400;  // above every threshold drawn below 500: each frame attempts
+    Round::score = 400;  // above every threshold drawn below 500: each frame attempts
     t.frames(1);
     const auto sent = shownPowerUps(starter());
     ASSERT_EQ(sent.size(), 1u);
@@ -43,16 +43,16 @@ TEST_F(PowerUpTest, AboveTheThresholdOneBubbleRisesWithOnePowerUpInside) {
     EXPECT_EQ(gravity(bubble()), gravity(*sent[0]));
     EXPECT_GE(gravity(bubble()), -0.4f);
     EXPECT_LE(gravity(bubble()), -0.2f);
-    const float first = starter().bubbleStart;
+    const float first = starter().delivery.bubbleStart;
     EXPECT_GE(first, 94);
     EXPECT_LE(first, 323);
 
     // Later attempts send nothing more while it rises, yet draw the threshold again.
     std::set<float> thresholds;
     for (int frame = 0; frame < 60; ++frame) {
-        Starter::score = 400;
+        Round::score = 400;
         t.frames(1);
-        thresholds.insert(starter().bubbleStart);
+        thresholds.insert(starter().delivery.bubbleStart);
         EXPECT_EQ(shownPowerUps(starter()), sent);
     }
     EXPECT_GT(thresholds.size(), 1u);
@@ -73,7 +73,7 @@ TEST_F(PowerUpTest, TheChoiceTheDriftAndTheCureOnlyForAnOldRadiatingSpider) {
         float strongest = 0;
         const int trials = 300;
         for (int i = 0; i < trials; ++i) {
-            Starter::score = c.score;
+            Round::score = c.score;
             t.frames(1);
             const auto shown = shownPowerUps(starter());
             ASSERT_EQ(shown.size(), 1u);
@@ -97,13 +97,13 @@ TEST_F(PowerUpTest, TheChoiceTheDriftAndTheCureOnlyForAnOldRadiatingSpider) {
 }
 
 TEST_F(PowerUpTest, ATapPopsTheBubbleAndThePowerUpDropsOutOnceItIsGone) {
-    GameObject& darkness = *starter().dark;
+    GameObject& darkness = *starter().delivery.powerUp("dark");
     const Vec3 parked = bubble().position();
     sendUp(darkness);
     t.seconds(1.5f);
-    const float before = Starter::score;
+    const float before = Round::score;
     popBubble();
-    EXPECT_TRUE(bubbleScript::bubblePopped);
+    EXPECT_TRUE(PowerUpFlags::bubblePopped);
     EXPECT_EQ(bubble().get<SpriteRenderer>()->sprite, "sprites/bubble_burst.svg");
     EXPECT_FALSE(released(darkness)) << "not while the burst bubble shows";
     // A second tap on the burst bubble pops it again but releases nothing twice.
@@ -114,70 +114,70 @@ TEST_F(PowerUpTest, ATapPopsTheBubbleAndThePowerUpDropsOutOnceItIsGone) {
         ++frames;
     }
     EXPECT_NEAR(frames * TestEngine::kStep, 0.1f + 2 * TestEngine::kStep, 0.02f);
-    EXPECT_FALSE(bubbleScript::bubblePopped);
+    EXPECT_FALSE(PowerUpFlags::bubblePopped);
     EXPECT_EQ(bubble().get<SpriteRenderer>()->sprite, "sprites/bubble.svg");
     EXPECT_EQ(bubble().position(), parked);
     t.frames(1);
     EXPECT_TRUE(released(darkness));
     t.seconds(1);
-    EXPECT_NEAR(Starter::score - before, 30 + (frames + 61) * TestEngine::kStep, 0.01f) << "+30 once";
+    EXPECT_NEAR(Round::score - before, 30 + (frames + 61) * TestEngine::kStep, 0.01f) << "+30 once";
 }
 
 TEST_F(PowerUpTest, TapsWhilePausedOrBesideTheBubblePopNothing) {
-    sendUp(*starter().pill);
+    sendUp(*starter().delivery.powerUp("pill"));
     t.seconds(1.5f);
     const Vec3 at = bubble().position();
     tap({at.x + 1.5f, at.y, 0});
-    EXPECT_FALSE(bubbleScript::bubblePopped);
-    PauseMenu::GameIsPaused = true;
+    EXPECT_FALSE(PowerUpFlags::bubblePopped);
+    Pause::GameIsPaused = true;
     tap(at);
-    EXPECT_FALSE(bubbleScript::bubblePopped);
-    PauseMenu::GameIsPaused = false;
+    EXPECT_FALSE(PowerUpFlags::bubblePopped);
+    Pause::GameIsPaused = false;
     tap(bubble().position());
-    EXPECT_TRUE(bubbleScript::bubblePopped);
+    EXPECT_TRUE(PowerUpFlags::bubblePopped);
 }
 
 TEST_F(PowerUpTest, ABubbleLeftAloneGoesAfterTenSecondsWithItsPowerUpAndNoEffect) {
-    GameObject& darkness = *starter().dark;
+    GameObject& darkness = *starter().delivery.powerUp("dark");
     sendUp(darkness);
     const Vec3 resting = darkness.position();
     t.frames(1);
     int frames = 1;
     while (bubble().activeSelf() && frames < 700) {
-        const float before = Starter::score;
+        const float before = Round::score;
         t.frames(1);
         ++frames;
-        ASSERT_LT(Starter::score - before, 1) << "no bonus without a pop";
+        ASSERT_LT(Round::score - before, 1) << "no bonus without a pop";
     }
     EXPECT_NEAR(frames * TestEngine::kStep, 10, 0.05f);
     EXPECT_FALSE(darkness.activeSelf());
     EXPECT_EQ(darkness.position(), resting);
     EXPECT_EQ(bubble().position(), resting);
     EXPECT_FALSE(released(darkness));
-    EXPECT_FALSE(starter().LeftSmoke->isPlaying());
+    EXPECT_FALSE(starter().end.LeftSmoke->isPlaying());
 }
 
 // The fault: the limit switching the bubble off during its burst left the burst's reset undone,
 // so no power-up came again; and a bubble sent during the burst would be switched off unpopped.
 TEST_F(PowerUpTest, APopJustBeforeTheLimitEndsCleanlyAndTheNextBubbleStillComes) {
-    GameObject& pill = *starter().pill;
+    GameObject& pill = *starter().delivery.powerUp("pill");
     sendUp(pill);
     t.frames(1);
     t.seconds(10 - 0.05f - TestEngine::kStep);
     popBubble();
-    ASSERT_TRUE(bubbleScript::bubblePopped);
+    ASSERT_TRUE(PowerUpFlags::bubblePopped);
     for (int frame = 0; frame < 4; ++frame) t.frames(1);
     ASSERT_FALSE(bubble().activeSelf()) << "the limit took it";
     EXPECT_FALSE(pill.activeSelf());
     // Deliveries wait for the burst to end.
-    Starter::score = 400;
+    Round::score = 400;
     t.frames(1);
     EXPECT_TRUE(shownPowerUps(starter()).empty());
     EXPECT_FALSE(bubble().activeSelf());
     t.seconds(0.1f);
-    EXPECT_FALSE(bubbleScript::bubblePopped);
+    EXPECT_FALSE(PowerUpFlags::bubblePopped);
     EXPECT_EQ(bubble().get<SpriteRenderer>()->sprite, "sprites/bubble.svg");
-    Starter::score = 400;
+    Round::score = 400;
     t.frames(1);
     ASSERT_TRUE(bubble().activeSelf());
     const auto sent = shownPowerUps(starter());
@@ -194,9 +194,9 @@ TEST_F(PowerUpTest, AGameLeftMidFreezeThroughThePausePanelStartsTheNextWithNoFla
         ADD_FAILURE() << "no button " << id;
         return false;
     };
-    release(*starter().frozen);
+    release(*starter().delivery.powerUp("frozen"));
     t.seconds(1);
-    ASSERT_TRUE(frozenScript::frozenActive);
+    ASSERT_TRUE(PowerUpFlags::frozenActive);
     ASSERT_TRUE(press("pause"));
     t.frames(1);
     ASSERT_TRUE(press("leave"));
@@ -204,15 +204,15 @@ TEST_F(PowerUpTest, AGameLeftMidFreezeThroughThePausePanelStartsTheNextWithNoFla
     ASSERT_TRUE(press("leaveYes"));
     t.frames(2);
     ASSERT_EQ(t.scene().name(), "menu");
-    EXPECT_TRUE(frozenScript::frozenActive) << "the scene's end cut the freeze short";
+    EXPECT_TRUE(PowerUpFlags::frozenActive) << "the scene's end cut the freeze short";
     // Past the first games: no hint's hand holds the sleepers the waves should wake.
     t.engine.prefs().setInt("HasLaunched", 1);
     t.engine.loadScene("game");
     t.frames(1);
-    EXPECT_FALSE(frozenScript::frozenActive);
-    EXPECT_FALSE(injectionScript::cure);
-    EXPECT_FALSE(bubbleScript::bubblePopped);
-    EXPECT_FALSE(PauseMenu::GameIsPaused);
+    EXPECT_FALSE(PowerUpFlags::frozenActive);
+    EXPECT_FALSE(PowerUpFlags::cure);
+    EXPECT_FALSE(PowerUpFlags::bubblePopped);
+    EXPECT_FALSE(Pause::GameIsPaused);
     EXPECT_EQ(t.engine.time().timeScale, 1);
     // And the sleep waves wake the sleepers again.
     untilSpawnTick();
@@ -238,21 +238,21 @@ TEST_F(PowerUpTest, APowerUpMessageDoesNotRewardAStandingStreakAgain) {
         SCOPED_TRACE(c.reward);
         t.engine.loadScene("game");
         t.frames(1);
-        Starter::inRow = c.streak;
-        starter().bladeBar->setValue(static_cast<float>(c.streak));
-        float before = Starter::score;
+        Round::inRow = c.streak;
+        starter().touch.bladeBar->setValue(static_cast<float>(c.streak));
+        float before = Round::score;
         t.frames(1);
         ASSERT_EQ(bonusLabel().text, c.reward);
-        EXPECT_NEAR(Starter::score - before, c.points + TestEngine::kStep, 1e-3f);
+        EXPECT_NEAR(Round::score - before, c.points + TestEngine::kStep, 1e-3f);
         clearField();  // the blade out at 16 would score the spiders it meets
-        release(*starter().dark);
+        release(*starter().delivery.powerUp("dark"));
         ASSERT_EQ(bonusLabel().text, "AwZm! +30");
-        before = Starter::score;
+        before = Round::score;
         oneShots();
         t.seconds(1);
-        EXPECT_EQ(Starter::inRow, c.streak);
+        EXPECT_EQ(Round::inRow, c.streak);
         EXPECT_EQ(bonusLabel().text, "AwZm! +30");
-        EXPECT_NEAR(Starter::score - before, 1, 0.02f) << "the clock only";
+        EXPECT_NEAR(Round::score - before, 1, 0.02f) << "the clock only";
         EXPECT_TRUE(oneShots().empty());
     }
 }
@@ -267,15 +267,15 @@ TEST(PowerUpBot, TheBotPopsBubblesOnceTheyHaveRisenOntoTheField) {
         game.run.frame(BotGame::kStep);
         Starter* s = game.session.starter();
         if (!s) continue;
-        const bool shown = s->bubble->activeSelf();
+        const bool shown = s->delivery.bubble->activeSelf();
         if (shown && !wasShown) ++sent;
-        if (bubbleScript::bubblePopped && !wasPopped) {
+        if (PowerUpFlags::bubblePopped && !wasPopped) {
             ++pops;
-            const Vec2 screen = engine.scene().mainCamera()->worldToScreen(s->bubble->position(), engine.device().screenSize());
+            const Vec2 screen = engine.scene().mainCamera()->worldToScreen(s->delivery.bubble->position(), engine.device().screenSize());
             EXPECT_GE(screen.y, 0);
             EXPECT_LE(screen.y, engine.device().screenSize().y);
         }
-        wasPopped = bubbleScript::bubblePopped;
+        wasPopped = PowerUpFlags::bubblePopped;
         wasShown = shown;
     }
     EXPECT_GE(sent, 3);

@@ -65,8 +65,8 @@ TEST_F(ReplayTest, ALongBotGameReplaysFrameForFrame) {
     const auto replay = readReplay(file, error);
     ASSERT_TRUE(replay) << error;
     // The replay starts from the statics at program start, whatever this process left behind.
-    Starter::score = 1234;
-    Starter::gameoverLimit = 3;
+    Round::score = 1234;
+    Round::gameoverLimit = 3;
     const auto run = GameRun::playBack(*replay, error);
     ASSERT_TRUE(run) << error;
     std::vector<std::uint64_t> replayed;

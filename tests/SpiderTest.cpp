@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "game/Starter.h"
-#include "powerups/Freeze.h"
-#include "powerups/Injection.h"
+#include "rules/PowerUpFlags.h"
 #include "spiders/SpiderTemplate.h"
 #include "spiders/Spider.h"
 #include "spiders/SplitEscape.h"
@@ -22,10 +21,10 @@ using test::TestEngine;
 constexpr float kStep = TestEngine::kStep;
 
 void resetShared() {
-    Starter::spiderCounter = 0;
-    Starter::handActive = false;
-    frozenScript::frozenActive = false;
-    injectionScript::cure = false;
+    Round::spiderCounter = 0;
+    Round::handActive = false;
+    PowerUpFlags::frozenActive = false;
+    PowerUpFlags::cure = false;
 }
 
 struct SpiderTest : ::testing::Test {
@@ -146,7 +145,7 @@ TEST_F(SpiderTest, SpeedDropsAsTheFieldFillsAndDashesAtSeven) {
                           {130, true, 7.0f}};
     Spider& s = spawn({0, 0});
     for (const Case& c : cases) {
-        Starter::spiderCounter = c.liveSpiders;
+        Round::spiderCounter = c.liveSpiders;
         s.isSpeeding = c.dashing;
         t.frames(1);
         EXPECT_FLOAT_EQ(s.speed, c.speed) << c.liveSpiders << " live, dashing " << c.dashing;
@@ -330,9 +329,9 @@ TEST_F(SpiderTest, BumpWakesASleeperAtOnceOrLaterWhenCrowded) {
         ASSERT_EQ(sleeper.skinIndex(), 2) << label;
         ASSERT_EQ(constraintsOf(sleeper), FreezeAll) << label;
 
-        Starter::spiderCounter = c.liveSpiders;
-        frozenScript::frozenActive = c.frozen;
-        Starter::handActive = c.hand;
+        Round::spiderCounter = c.liveSpiders;
+        PowerUpFlags::frozenActive = c.frozen;
+        Round::handActive = c.hand;
         sleeper.onContact(bumper.object());
         if (c.wakesAfter > 0) {
             t.seconds(c.wakesAfter - 0.02f);
@@ -556,8 +555,8 @@ TEST_F(SpiderTest, ContactInfectsOnlyYoungUninfectedSpidersWithoutTheCure) {
         s.isSleep = true;
         s.SleepSpider();
         s.isInfected = c.alreadyInfected;
-        injectionScript::cure = c.cure;
-        Starter::handActive = true;  // keep bumps from waking it, so only the infection can
+        PowerUpFlags::cure = c.cure;
+        Round::handActive = true;  // keep bumps from waking it, so only the infection can
         const float age = s.timer;
         s.onContact(other.object());
         EXPECT_EQ(s.timer == 100, c.infects) << c.name;

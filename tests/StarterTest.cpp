@@ -14,37 +14,37 @@ using StarterTest = GameSceneTest;
 
 TEST_F(StarterTest, NewGameHasSevenSpidersNoScoreAndAnEmptyCharge) {
     // Leftovers of the game before must not leak into the new one.
-    Starter::score = 321;
-    Starter::inRow = 9;
-    starter().LoaderBar->setValue(40);
+    Round::score = 321;
+    Round::inRow = 9;
+    starter().beam.LoaderBar->setValue(40);
     t.engine.loadScene("game");
     t.frames(1);
     EXPECT_EQ(spiderObjects().size(), 7u);
-    EXPECT_EQ(Starter::spiderCounter, 7);
-    EXPECT_LT(Starter::score, 0.1f);
-    EXPECT_EQ(Starter::inRow, 0);
+    EXPECT_EQ(Round::spiderCounter, 7);
+    EXPECT_LT(Round::score, 0.1f);
+    EXPECT_EQ(Round::inRow, 0);
     EXPECT_EQ(starter().scoreBoardObj->get<Label>()->text, "0");
     EXPECT_EQ(charge(), 0);
-    EXPECT_EQ(starter().backGround->clip.name, "bgm");
-    EXPECT_TRUE(starter().backGround->isPlaying());
+    EXPECT_EQ(starter().music.backGround->clip.name, "bgm");
+    EXPECT_TRUE(starter().music.backGround->isPlaying());
 }
 
 TEST_F(StarterTest, ANewGameClearsTheFlagsTheLastOneLeftSet) {
     // A game left in the middle of a freeze, a cure, a burst bubble, a hint or a revive.
-    frozenScript::frozenActive = true;
-    injectionScript::cure = true;
-    bubbleScript::bubblePopped = true;
-    Starter::handActive = true;
-    Starter::adPlayed = true;
+    PowerUpFlags::frozenActive = true;
+    PowerUpFlags::cure = true;
+    PowerUpFlags::bubblePopped = true;
+    Round::handActive = true;
+    rewardedAdinitialise::adPlayed = true;
     t.engine.loadScene("game");
     t.frames(1);
-    EXPECT_FALSE(frozenScript::frozenActive);
-    EXPECT_FALSE(injectionScript::cure);
-    EXPECT_FALSE(bubbleScript::bubblePopped);
-    EXPECT_FALSE(Starter::handActive);
-    EXPECT_FALSE(Starter::adPlayed);
-    EXPECT_EQ(starter().revives(), 0) << "no revive is granted from the last game's advert";
-    EXPECT_EQ(Starter::gameoverLimit, 100);
+    EXPECT_FALSE(PowerUpFlags::frozenActive);
+    EXPECT_FALSE(PowerUpFlags::cure);
+    EXPECT_FALSE(PowerUpFlags::bubblePopped);
+    EXPECT_FALSE(Round::handActive);
+    EXPECT_FALSE(rewardedAdinitialise::adPlayed);
+    EXPECT_EQ(starter().end.revives(), 0) << "no revive is granted from the last game's advert";
+    EXPECT_EQ(Round::gameoverLimit, 100);
 }
 
 TEST_F(StarterTest, LiveCountSkipsDyingSpidersInANewListEveryFrame) {
@@ -54,25 +54,25 @@ TEST_F(StarterTest, LiveCountSkipsDyingSpidersInANewListEveryFrame) {
     all[4]->get<Spider>()->IsDestroy = true;
     t.frames(1);
     const auto& live = starter().liveSpiders();
-    EXPECT_EQ(Starter::spiderCounter, 5);
+    EXPECT_EQ(Round::spiderCounter, 5);
     ASSERT_EQ(live.size(), 5u);
     const std::vector<GameObject*> expected = {all[0], all[2], all[3], all[5], all[6]};
     for (std::size_t i = 0; i < live.size(); ++i) EXPECT_EQ(live[i].get(), expected[i]) << i;
 }
 
 TEST_F(StarterTest, PauseHoldsScoreSpawningAndSound) {
-    const float score = Starter::score;
+    const float score = Round::score;
     const std::uint64_t newest = newestSerial();
-    PauseMenu::GameIsPaused = true;
+    Pause::GameIsPaused = true;
     t.seconds(3);
-    EXPECT_EQ(Starter::score, score);
+    EXPECT_EQ(Round::score, score);
     EXPECT_EQ(countCreatedAfter(newest), 0);
     EXPECT_TRUE(t.engine.audio().paused());
 
-    PauseMenu::GameIsPaused = false;
+    Pause::GameIsPaused = false;
     t.frames(1);
     EXPECT_FALSE(t.engine.audio().paused());
-    EXPECT_GT(Starter::score, score);
+    EXPECT_GT(Round::score, score);
 }
 
 TEST_F(StarterTest, ScoreDisplayRoundsHalvesToEven) {
@@ -80,7 +80,7 @@ TEST_F(StarterTest, ScoreDisplayRoundsHalvesToEven) {
     const Case cases[] = {{2.5f, "2"}, {3.5f, "4"}, {2.4f, "2"}, {2.6f, "3"}, {0, "0"}, {1234.5f, "1234"}};
     t.engine.time().timeScale = 0;  // the clock adds nothing, so the display shows the value set
     for (const Case& c : cases) {
-        Starter::score = c.score;
+        Round::score = c.score;
         t.frames(1);
         EXPECT_EQ(starter().scoreBoardObj->get<Label>()->text, c.shown) << c.score;
     }
@@ -95,10 +95,10 @@ TEST_F(StarterTest, DangerMusicFollowsTheMarginAroundAScoreOf540) {
     };
     t.engine.time().timeScale = 0;  // holds the score where it is set
     for (const Step& s : steps) {
-        Starter::score = s.score;
+        Round::score = s.score;
         setLiveCount(s.live);
         t.frames(1);
-        const AudioSource& music = *starter().backGround.get();
+        const AudioSource& music = *starter().music.backGround.get();
         EXPECT_EQ(starter().dangerMargin(), s.margin) << s.score << " / " << s.live;
         EXPECT_EQ(music.clip.name, s.music) << s.score << " / " << s.live;
         EXPECT_TRUE(music.isPlaying()) << s.score << " / " << s.live;
@@ -111,7 +111,7 @@ TEST_F(StarterTest, SpawnTicksComeFasterAsTheScoreGrows) {
     const Case cases[] = {{10, 2.0f},   {150, 2.0f},  {250, 2.0f},  {350, 1.5f},  {600, 1.0f},
                           {800, 0.9f},  {1500, 0.8f}, {3000, 0.7f}, {8000, 0.54f}};
     for (const Case& c : cases) {
-        Starter::score = c.score;
+        Round::score = c.score;
         untilSpawnTick();
         const float period = static_cast<float>(untilSpawnTick()) * TestEngine::kStep;
         EXPECT_GE(period, c.period - 1e-3f) << c.score;
@@ -125,7 +125,7 @@ TEST_F(StarterTest, AShortIntervalFallsBackToTwoSecondsNearTheLimit) {
     const Case cases[] = {{60, 0.54f}, {85, 1.0f}};
     starter().interval = 1;
     for (const Case& c : cases) {
-        Starter::score = 8000;
+        Round::score = 8000;
         untilSpawnTick();
         setLiveCount(c.live);
         const float period = static_cast<float>(untilSpawnTick()) * TestEngine::kStep;
@@ -145,8 +145,8 @@ TEST_F(StarterTest, SpawnTickCreatesSpidersByScoreAndLiveCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "score " << c.score << ", live " << c.live);
-        PauseMenu::GameIsPaused = false;
-        Starter::score = 10;
+        Pause::GameIsPaused = false;
+        Round::score = 10;
         setLiveCount(7);  // keeps the field under the limit until the tick that counts
         untilSpawnTick();
         setLiveCount(c.live);
@@ -154,7 +154,7 @@ TEST_F(StarterTest, SpawnTickCreatesSpidersByScoreAndLiveCount) {
         untilSpawnTickAtScore(c.score);
         EXPECT_EQ(countCreatedAfter(before), c.spawned > 0 ? 1 : 0);
         // Holding the game keeps further ticks away while a routine goes on spawning.
-        PauseMenu::GameIsPaused = true;
+        Pause::GameIsPaused = true;
         for (int step = 1; step <= 4; ++step) {
             t.seconds(step == 1 ? 0.35f : 0.7f);
             EXPECT_EQ(countCreatedAfter(before), std::min(step, c.spawned)) << "after " << step << " halves";
@@ -167,7 +167,7 @@ TEST_F(StarterTest, SpawnTickCreatesSpidersByScoreAndLiveCount) {
 TEST_F(StarterTest, SleepWavePicksAThirdInSinglePrecisionNeverTheLast) {
     struct Case { int live; std::size_t picks; };
     const Case cases[] = {{10, 3}, {11, 4}, {50, 16}, {100, 31}, {1, 1}, {0, 0}};
-    Starter::handActive = true;  // no bump wakes a sleeper behind the wave's back
+    Round::handActive = true;  // no bump wakes a sleeper behind the wave's back
     for (const Case& c : cases) {
         setLiveCount(c.live);  // keeps the field under the limit until the tick that counts
         untilSpawnTick();
@@ -203,7 +203,7 @@ TEST_F(StarterTest, WithTwoLiveSpidersEveryWavePicksTheFirst) {
 }
 
 TEST_F(StarterTest, SleepWaveWakesThePreviousSleepersUnlessFrozenOrSmoked) {
-    Starter::handActive = true;  // only waves wake sleepers here, no bumps
+    Round::handActive = true;  // only waves wake sleepers here, no bumps
     untilSpawnTick();
     setLiveCount(20);
     untilSpawnTick();
@@ -211,7 +211,7 @@ TEST_F(StarterTest, SleepWaveWakesThePreviousSleepersUnlessFrozenOrSmoked) {
     ASSERT_FALSE(first.empty());
 
     // While the freeze acts nobody wakes and the list keeps growing.
-    frozenScript::frozenActive = true;
+    PowerUpFlags::frozenActive = true;
     untilSpawnTick();
     const std::vector<Ref<Spider>> grown = starter().sleepers();
     ASSERT_GT(grown.size(), first.size());
@@ -219,7 +219,7 @@ TEST_F(StarterTest, SleepWaveWakesThePreviousSleepersUnlessFrozenOrSmoked) {
     for (const Ref<Spider>& s : grown) EXPECT_TRUE(s->isSleep);
 
     // The first wave after it wakes them all, except a smoked one.
-    frozenScript::frozenActive = false;
+    PowerUpFlags::frozenActive = false;
     const Ref<Spider> smoked = grown.front();
     smoked->isSmoked = true;
     untilSpawnTick();
@@ -245,7 +245,7 @@ TEST_F(StarterTest, SleepWaveSkipsSmokedAndOldInfectedSpiders) {
         {"young and infected", false, false, true, 3},
         {"old and infected", false, true, true, 0},
     };
-    Starter::handActive = true;  // no bump wakes anyone
+    Round::handActive = true;  // no bump wakes anyone
     for (const Case& c : cases) {
         untilSpawnTick();
         clearField();
@@ -272,17 +272,17 @@ TEST_F(StarterTest, SleepersStayAsleepWhileTheHintHandShowsButAreForgotten) {
     t.engine.prefs().setInt("HasLaunched", 1);
     t.engine.loadScene("game");
     t.frames(1);
-    Starter::handActive = true;  // as the hint sets it; it also keeps bumps from waking anyone
+    Round::handActive = true;  // as the hint sets it; it also keeps bumps from waking anyone
     untilSpawnTick();
     setLiveCount(20);
     untilSpawnTick();
     const std::vector<Ref<Spider>> first = starter().sleepers();
-    starter().hand->setActive(true);
+    starter().tutorial.hand->setActive(true);
     untilSpawnTick();
     for (const Ref<Spider>& s : first) EXPECT_TRUE(s->isSleep);
 
     // The list was emptied all the same: once the hand has gone, the next wave wakes only its own.
-    starter().hand->setActive(false);
+    starter().tutorial.hand->setActive(false);
     const std::vector<Ref<Spider>> second = starter().sleepers();
     untilSpawnTick();
     const auto& third = starter().sleepers();

@@ -17,9 +17,9 @@ struct TouchTest : GameSceneTest {
     void freshField() {
         untilSpawnTick();
         clearField();
-        starter().bonus->setActive(false);
-        starter().LoaderBar->setValue(0);
-        Starter::inRow = 0;
+        starter().touch.bonus->setActive(false);
+        starter().beam.LoaderBar->setValue(0);
+        Round::inRow = 0;
     }
 };
 
@@ -33,11 +33,11 @@ TEST_F(TouchTest, TapOnASleeperKillsItScoresAndChargesOneUnitPerTenthOfASecond) 
         freshField();
         Spider& target = sleepingSpider({1, 1}, c.violet);
         oneShots();
-        const float before = Starter::score;
+        const float before = Round::score;
         tap(target);
         EXPECT_TRUE(target.IsDestroy);
         EXPECT_TRUE(target.touched);
-        EXPECT_NEAR(Starter::score - before, static_cast<float>(c.points) + kStep, 1e-3f);
+        EXPECT_NEAR(Round::score - before, static_cast<float>(c.points) + kStep, 1e-3f);
         EXPECT_EQ(oneShots(), Sounds{c.sound});
         EXPECT_EQ(charge(), 1);
         t.frames(3);
@@ -62,14 +62,14 @@ TEST_F(TouchTest, EachChargeRoutineStopsAtItsOwnTarget) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.start << " with " << c.violetKills.size() << " kills");
         freshField();
-        starter().LoaderBar->setValue(c.start);
+        starter().beam.LoaderBar->setValue(c.start);
         std::vector<Spider*> targets;
         for (std::size_t i = 0; i < c.violetKills.size(); ++i)
             targets.push_back(&sleepingSpider({-2.0f + 2.0f * static_cast<float>(i), 1}, c.violetKills[i]));
-        const float before = Starter::score;
+        const float before = Round::score;
         int finger = 0;
         for (Spider* target : targets) tap(*target, finger++);
-        EXPECT_NEAR(Starter::score - before, c.points + kStep * static_cast<float>(targets.size()), 1e-3f);
+        EXPECT_NEAR(Round::score - before, c.points + kStep * static_cast<float>(targets.size()), 1e-3f);
         t.seconds(1.5f);
         EXPECT_EQ(charge(), c.charged);
     }
@@ -86,20 +86,20 @@ TEST_F(TouchTest, TapOnAnAwakeSpiderSplitsItAndEveryPieceDashesAway) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sound << " at score " << c.score << ", charge " << c.before);
         freshField();
-        starter().LoaderBar->setValue(c.before);
-        Starter::inRow = 5;
-        starter().bladeBar->setValue(5);
+        starter().beam.LoaderBar->setValue(c.before);
+        Round::inRow = 5;
+        starter().touch.bladeBar->setValue(5);
         Spider& target = awakeSpider({1, 1}, c.violet);
         oneShots();
-        Starter::score = c.score;
+        Round::score = c.score;
         // Above and to the right of its centre: every piece runs down and to the left.
         const Vec3 tapPoint = target.object().position() + Vec3{0.15f, 0.15f, 0};
         tap(tapPoint);
         EXPECT_FALSE(target.IsDestroy);
         EXPECT_EQ(spiderObjects().size(), c.pieces);
         EXPECT_EQ(oneShots(), Sounds{c.sound});
-        EXPECT_EQ(Starter::inRow, 0);
-        EXPECT_EQ(starter().bladeBar->value(), 0);
+        EXPECT_EQ(Round::inRow, 0);
+        EXPECT_EQ(starter().touch.bladeBar->value(), 0);
         EXPECT_EQ(charge(), c.charge);
         t.frames(1);
         for (GameObject* piece : spiderObjects()) {
@@ -122,15 +122,15 @@ TEST_F(TouchTest, StreakShowsMessagesAndPointsFromTheFourthKill) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kill " << c.before + 1);
         freshField();
-        Starter::inRow = c.before;
+        Round::inRow = c.before;
         Spider& target = sleepingSpider({1, 1});
         oneShots();
-        float before = Starter::score;
+        float before = Round::score;
         tap(target);
-        EXPECT_EQ(Starter::inRow, c.before + 1);
-        EXPECT_EQ(starter().bladeBar->value(), static_cast<float>(c.before + 1));
-        EXPECT_NEAR(Starter::score - before, 2 + c.streakPoints + kStep, 1e-3f);
-        GameObject& bonus = *starter().bonus;
+        EXPECT_EQ(Round::inRow, c.before + 1);
+        EXPECT_EQ(starter().touch.bladeBar->value(), static_cast<float>(c.before + 1));
+        EXPECT_NEAR(Round::score - before, 2 + c.streakPoints + kStep, 1e-3f);
+        GameObject& bonus = *starter().touch.bonus;
         if (c.afterKill) {
             EXPECT_TRUE(bonus.activeSelf());
             EXPECT_EQ(bonusLabel().text, c.afterKill);
@@ -141,32 +141,32 @@ TEST_F(TouchTest, StreakShowsMessagesAndPointsFromTheFourthKill) {
             EXPECT_EQ(oneShots(), Sounds{"greenKill"});
         }
 
-        before = Starter::score;
+        before = Round::score;
         t.frames(1);
-        EXPECT_NEAR(Starter::score - before, c.reward + kStep, 1e-3f);
+        EXPECT_NEAR(Round::score - before, c.reward + kStep, 1e-3f);
         if (c.nextFrame) {
             EXPECT_EQ(bonusLabel().text, c.nextFrame);
         }
         const bool rewarded = c.nextFrame && std::string(c.nextFrame) != c.afterKill;
         EXPECT_EQ(oneShots(), rewarded ? Sounds{"bonus"} : Sounds{});
-        EXPECT_EQ(starter().dragPiece->activeSelf(), c.reward > 0);
+        EXPECT_EQ(starter().touch.dragPiece->activeSelf(), c.reward > 0);
     }
 }
 
 TEST_F(TouchTest, BladeRunsEightSecondsThenDropsForTwoAndIsPutBack) {
     freshField();
-    Starter::inRow = 15;
+    Round::inRow = 15;
     tap(sleepingSpider({1, 1}));
     t.frames(1);
-    GameObject& blade = *starter().dragPiece;
+    GameObject& blade = *starter().touch.dragPiece;
     ASSERT_TRUE(blade.activeSelf());
     auto& edge = *blade.get<CircleCollider>();
 
     // Kills while the blade is out score but leave the streak and its message alone.
-    const float before = Starter::score;
+    const float before = Round::score;
     tap(sleepingSpider({-1, -1}));
-    EXPECT_EQ(Starter::inRow, 16);
-    EXPECT_NEAR(Starter::score - before, 2 + 2 * kStep, 1e-3f);
+    EXPECT_EQ(Round::inRow, 16);
+    EXPECT_NEAR(Round::score - before, 2 + 2 * kStep, 1e-3f);
     EXPECT_EQ(bonusLabel().text, "Wow! +25");
 
     t.seconds(7.8f);
@@ -175,10 +175,10 @@ TEST_F(TouchTest, BladeRunsEightSecondsThenDropsForTwoAndIsPutBack) {
     for (int n = 0; n < 30 && edge.enabled(); ++n) t.frames(1);
     ASSERT_FALSE(edge.enabled());
     const Vec3 restingPlace = blade.position();
-    EXPECT_EQ(Starter::inRow, 0);
-    EXPECT_FALSE(starter().rotationPiece->activeSelf());
-    EXPECT_EQ(starter().bladeImg->sortingOrder, 5);
-    EXPECT_EQ(starter().dragBody->gravityScale, 1);
+    EXPECT_EQ(Round::inRow, 0);
+    EXPECT_FALSE(starter().touch.rotationPiece->activeSelf());
+    EXPECT_EQ(starter().touch.bladeImg->sortingOrder, 5);
+    EXPECT_EQ(starter().touch.dragBody->gravityScale, 1);
 
     t.seconds(1.8f);
     EXPECT_TRUE(blade.activeSelf());
@@ -186,37 +186,37 @@ TEST_F(TouchTest, BladeRunsEightSecondsThenDropsForTwoAndIsPutBack) {
     for (int n = 0; n < 30 && blade.activeSelf(); ++n) t.frames(1);
     ASSERT_FALSE(blade.activeSelf());
     EXPECT_EQ(blade.position(), restingPlace);
-    EXPECT_EQ(starter().dragBody->velocity(), (Vec2{0, 0}));
-    EXPECT_EQ(starter().dragBody->gravityScale, 0);
-    EXPECT_EQ(starter().bladeImg->sortingOrder, 1);
-    EXPECT_TRUE(starter().rotationPiece->activeSelf());
+    EXPECT_EQ(starter().touch.dragBody->velocity(), (Vec2{0, 0}));
+    EXPECT_EQ(starter().touch.dragBody->gravityScale, 0);
+    EXPECT_EQ(starter().touch.bladeImg->sortingOrder, 1);
+    EXPECT_TRUE(starter().touch.rotationPiece->activeSelf());
     EXPECT_TRUE(edge.enabled());
-    EXPECT_FALSE(starter().bonus->activeSelf());
+    EXPECT_FALSE(starter().touch.bonus->activeSelf());
 }
 
 TEST_F(TouchTest, ASplitCutsTheBladeShortAtTheNextHalfSecond) {
     freshField();
-    Starter::inRow = 15;
+    Round::inRow = 15;
     tap(sleepingSpider({1, 1}));
     t.frames(1);
-    ASSERT_TRUE(starter().dragPiece->activeSelf());
+    ASSERT_TRUE(starter().touch.dragPiece->activeSelf());
     Spider& awake = awakeSpider({-1, -1});
     tap(awake.object().position() + Vec3{0.1f, 0.1f, 0});
-    EXPECT_EQ(starter().bladeBar->value(), 0);
+    EXPECT_EQ(starter().touch.bladeBar->value(), 0);
     t.seconds(0.55f);
-    EXPECT_FALSE(starter().dragPiece->get<CircleCollider>()->enabled());
-    EXPECT_FALSE(starter().rotationPiece->activeSelf());
+    EXPECT_FALSE(starter().touch.dragPiece->get<CircleCollider>()->enabled());
+    EXPECT_FALSE(starter().touch.rotationPiece->activeSelf());
 }
 
 TEST_F(TouchTest, OnlyTheFrameATouchBeginsInActs) {
     freshField();
     // On empty ground the beam point and the hold start still follow the finger.
     tap({-2, 3, 0});
-    const Vec3 beamPoint = starter().DestructionEffectPosition;
+    const Vec3 beamPoint = starter().beam.DestructionEffectPosition;
     EXPECT_NEAR(beamPoint.x, -2, 1e-3f);
     EXPECT_NEAR(beamPoint.y, 3, 1e-3f);
     EXPECT_EQ(beamPoint.z, 0);
-    EXPECT_EQ(starter().HoldStartTime, static_cast<float>(t.engine.time().time));
+    EXPECT_EQ(starter().beam.HoldStartTime, static_cast<float>(t.engine.time().time));
 
     // A finger already resting where a sleeper appears does not kill it.
     t.engine.input().fingerDown(0, screenPoint({1, 1, 0}));
@@ -229,12 +229,12 @@ TEST_F(TouchTest, OnlyTheFrameATouchBeginsInActs) {
     // Two fingers on one sleeper in the same frame: the second finds it dying already.
     Spider& target = sleepingSpider({-1, -1});
     oneShots();
-    const float before = Starter::score;
+    const float before = Round::score;
     const Vec2 p = screenPoint(target.object().position());
     t.engine.input().fingerDown(1, p);
     t.engine.input().fingerDown(2, p);
     t.frames(1);
-    EXPECT_NEAR(Starter::score - before, 2 + kStep, 1e-3f);
+    EXPECT_NEAR(Round::score - before, 2 + kStep, 1e-3f);
     EXPECT_EQ(oneShots(), Sounds{"greenKill"});
 }
 

@@ -13,8 +13,8 @@ namespace swarm::test {
 namespace {
 
 struct TutorialTest : GameSceneTest {
-    GameObject& hand() { return *starter().hand; }
-    GameObject& hint() { return *starter().TutText; }
+    GameObject& hand() { return *starter().tutorial.hand; }
+    GameObject& hint() { return *starter().tutorial.TutText; }
     std::string hintText() { return hint().get<Label>()->text; }
     std::string handClip() { return hand().get<AnimationPlayer>()->currentClip(); }
     // What the device keeps: the saved file, as a killed game would leave it.
@@ -35,14 +35,14 @@ struct TutorialTest : GameSceneTest {
     }
     // The streak puts the blade out in one frame; the hints look for it from the next.
     void putBladeOut() {
-        Starter::inRow = 16;
-        starter().bladeBar->setValue(16);
+        Round::inRow = 16;
+        starter().touch.bladeBar->setValue(16);
         t.frames(2);
     }
 };
 
 TEST_F(TutorialTest, EachHintComesOnceInItsSituationAndThenTheTutorialIsKept) {
-    ASSERT_TRUE(starter().firstTime);
+    ASSERT_TRUE(starter().tutorial.firstTime);
     EXPECT_FALSE(hand().activeSelf());
     const std::string sceneText = hintText();
 
@@ -52,18 +52,18 @@ TEST_F(TutorialTest, EachHintComesOnceInItsSituationAndThenTheTutorialIsKept) {
     EXPECT_TRUE(hand().activeSelf());
     EXPECT_TRUE(hint().activeSelf());
     EXPECT_EQ(hintText(), sceneText);
-    EXPECT_TRUE(Starter::handActive);
+    EXPECT_TRUE(Round::handActive);
     EXPECT_EQ(hand().position(), sleeper->object().position());
     EXPECT_EQ(handClip(), "touch");
     t.seconds(0.6f);
     EXPECT_EQ(handClip(), "toucheffect");
 
     // A full charge meanwhile waits for that hand to go.
-    starter().LoaderBar->setValue(80);
+    starter().beam.LoaderBar->setValue(80);
     t.seconds(1);
     EXPECT_EQ(hintText(), sceneText);
     untilHandGone();
-    EXPECT_FALSE(Starter::handActive);
+    EXPECT_FALSE(Round::handActive);
     t.frames(1);
     EXPECT_TRUE(hand().activeSelf());
     EXPECT_EQ(hintText(), "Touch 'n' Hold");
@@ -74,13 +74,13 @@ TEST_F(TutorialTest, EachHintComesOnceInItsSituationAndThenTheTutorialIsKept) {
     EXPECT_EQ(storedLaunched(), -1);
 
     // The blade brings the last one; the tutorial is kept on disk at once.
-    starter().LoaderBar->setValue(0);
+    starter().beam.LoaderBar->setValue(0);
     putBladeOut();
     EXPECT_TRUE(hand().activeSelf());
     EXPECT_EQ(hintText(), "Slide");
     EXPECT_EQ(handClip(), "touchSlide");
     t.frames(1);
-    EXPECT_FALSE(starter().firstTime);
+    EXPECT_FALSE(starter().tutorial.firstTime);
     EXPECT_EQ(storedLaunched(), 1);
     t.seconds(5);
     EXPECT_FALSE(hand().activeSelf());
@@ -89,8 +89,8 @@ TEST_F(TutorialTest, EachHintComesOnceInItsSituationAndThenTheTutorialIsKept) {
     // A new game arms no hint.
     t.engine.loadScene("game");
     t.frames(1);
-    EXPECT_FALSE(starter().firstTime);
-    starter().LoaderBar->setValue(80);
+    EXPECT_FALSE(starter().tutorial.firstTime);
+    starter().beam.LoaderBar->setValue(80);
     untilFirstSleeper();
     putBladeOut();
     t.frames(2);
@@ -112,7 +112,7 @@ TEST_F(TutorialTest, NoHintPointsAtASpiderTheWaveCouldNotPutToSleep) {
     untilSpawnTick();
     EXPECT_FALSE(starter().sleepers().empty()) << "the wave did pick";
     EXPECT_FALSE(hand().activeSelf());
-    EXPECT_TRUE(starter().firstTimeTouch);
+    EXPECT_TRUE(starter().tutorial.firstTimeTouch);
     setLiveCount(0);
     setLiveCount(10);
     ASSERT_NE(untilFirstSleeper(), nullptr);
@@ -121,23 +121,23 @@ TEST_F(TutorialTest, NoHintPointsAtASpiderTheWaveCouldNotPutToSleep) {
 
 TEST_F(TutorialTest, AGameLeftOrLostBeforeTheLastHintLeavesTheTutorialDue) {
     untilFirstSleeper();
-    ASSERT_TRUE(Starter::handActive);
+    ASSERT_TRUE(Round::handActive);
     // Left within the hint's 5 s: bumps wake spiders again in the next game.
     t.engine.loadScene("game");
     t.frames(1);
-    EXPECT_FALSE(Starter::handActive);
-    EXPECT_TRUE(starter().firstTime);
+    EXPECT_FALSE(Round::handActive);
+    EXPECT_TRUE(starter().tutorial.firstTime);
 
     // Lost before the blade was ever earned.
     untilFirstSleeper();
     setLiveCount(110);
-    for (int tick = 0; tick < 3 && !starter().gameOver(); ++tick) untilSpawnTick();
-    ASSERT_TRUE(starter().gameOver());
+    for (int tick = 0; tick < 3 && !starter().end.over(); ++tick) untilSpawnTick();
+    ASSERT_TRUE(starter().end.over());
     t.seconds(6);
     EXPECT_EQ(storedLaunched(), -1);
     t.engine.loadScene("game");
     t.frames(1);
-    EXPECT_TRUE(starter().firstTime && starter().firstTimeTouch && starter().firstTimeBeam && starter().firstTimeDrag);
+    EXPECT_TRUE(starter().tutorial.firstTime && starter().tutorial.firstTimeTouch && starter().tutorial.firstTimeBeam && starter().tutorial.firstTimeDrag);
 }
 
 // What a frame shows of the hint, the hand and the bubble.
@@ -162,7 +162,7 @@ TEST_F(TutorialTest, HintsHandAndBubbleShowOnlyInPlayNotUnderAPanelOrTheEndScree
         return seen;
     };
     auto sendBubble = [&] {
-        starter().bubbleStart = 0;
+        starter().delivery.bubbleStart = 0;
         t.frames(2);
         ASSERT_TRUE(t.scene().find("bubble")->activeSelf());
     };
@@ -185,8 +185,8 @@ TEST_F(TutorialTest, HintsHandAndBubbleShowOnlyInPlayNotUnderAPanelOrTheEndScree
     const Panel panels[] = {
         {"pause panel", [&] { ASSERT_TRUE(press("pause")); }, [&] { ASSERT_TRUE(press("resume")); }},
         {"question", [&] { ASSERT_TRUE(press("close")); }, [&] { ASSERT_TRUE(press("leaveNo")); }},
-        {"revive offer", [&] { starter().ReviveBlock->setActive(true); PauseMenu::GameIsPaused = true; },
-         [&] { starter().ReviveBlock->setActive(false); PauseMenu::GameIsPaused = false; }},
+        {"revive offer", [&] { starter().end.ReviveBlock->setActive(true); Pause::GameIsPaused = true; },
+         [&] { starter().end.ReviveBlock->setActive(false); Pause::GameIsPaused = false; }},
     };
     for (const Panel& panel : panels) {
         SCOPED_TRACE(panel.name);
@@ -202,8 +202,8 @@ TEST_F(TutorialTest, HintsHandAndBubbleShowOnlyInPlayNotUnderAPanelOrTheEndScree
     }
 
     setLiveCount(110);
-    for (int tick = 0; tick < 3 && !starter().gameOver(); ++tick) untilSpawnTick();
-    ASSERT_TRUE(starter().gameOver());
+    for (int tick = 0; tick < 3 && !starter().end.over(); ++tick) untilSpawnTick();
+    ASSERT_TRUE(starter().end.over());
     t.frames(1);
     const Leftovers atTheEnd = shows();
     EXPECT_FALSE(atTheEnd.hintText);

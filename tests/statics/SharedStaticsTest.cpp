@@ -92,10 +92,17 @@ TEST(SharedStatics, ValuesThatDoNotFitTheirStaticAreRefused) {
     }
 }
 
-TEST(SharedStatics, TwoStaticsCannotShareAName) {
+// A static named "frame" once replaced the reply's own frame count without a word.
+TEST(SharedStatics, NoTwoStaticsAndNoStaticAndReplyFieldShareAName) {
+    using platform::SharedStatics;
     static bool another = false;
-    EXPECT_THROW(platform::SharedStatics::all().add("Other", "lit", &another, platform::SharedStatics::Role::Game),
-                 std::logic_error);
+    static std::int32_t frame = 0;
+    EXPECT_THROW(SharedStatics::all().add("Other", "lit", &another, SharedStatics::Role::Game), std::logic_error);
+    EXPECT_THROW(SharedStatics::all().add("Clock", "frame", &frame, SharedStatics::Role::Game), std::logic_error)
+        << "the state reply's fields are reserved";
+    SharedStatics registry;
+    registry.add("Clock", "ticks", &frame, SharedStatics::Role::Game);
+    EXPECT_THROW(registry.reserve({"ticks"}), std::logic_error) << "whichever comes first";
 }
 
 // The fixture resets whatever a test left behind, this test's statics too.
