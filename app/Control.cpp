@@ -14,8 +14,8 @@
 #include "frontend/SplashFade.h"
 #include "game/Starter.h"
 #include "services/AdvertCards.h"
-#include "services/GameMobileAdsInitializer.h"
-#include "services/RewardedAdinitialise.h"
+#include "services/MenuServices.h"
+#include "services/RewardedAdvert.h"
 #include "spiders/Spider.h"
 
 namespace swarm {
@@ -148,21 +148,21 @@ const B* find(Engine& engine) {
 }
 
 Json splashAlpha(Engine& engine) {
-    const splashFade* splash = find<splashFade>(engine);
+    const SplashFade* splash = find<SplashFade>(engine);
     const Image* image = splash ? splash->splashImage.get() : nullptr;
     return image ? Json(image->renderAlpha()) : Json(nullptr);
 }
 
 Json playButtonState(Engine& engine) {
-    const playbutton* play = find<playbutton>(engine);
+    const PlayButtonLock* play = find<PlayButtonLock>(engine);
     if (!play) return nullptr;
     return {{"locked", play->locked()}, {"loader", play->loader && play->loader->activeInHierarchy()}};
 }
 
 Json advertsState(Engine& engine) {
     Json out;
-    const auto* interstitial = find<GameMobileAdsInitializer>(engine);
-    const auto* rewarded = find<rewardedAdinitialise>(engine);
+    const auto* interstitial = find<MenuServices>(engine);
+    const auto* rewarded = find<RewardedAdvert>(engine);
     out["interstitial"] = interstitial ? Json(interstitial->interstitial().state()) : Json(nullptr);
     out["rewarded"] = rewarded ? Json(rewarded->rewardedAd().state()) : Json(nullptr);
     out["requests"] = engine.adverts().requests();

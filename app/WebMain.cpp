@@ -7,7 +7,7 @@
 #include "app/Actions.h"
 #include "app/Control.h"
 #include "app/Launch.h"
-#include "frontend/ScreenSetting.h"
+#include "frontend/ScreenFit.h"
 #include "platform/web/PageStore.h"
 #include "platform/web/WebHost.h"
 

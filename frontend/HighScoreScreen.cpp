@@ -1,9 +1,9 @@
 #include "frontend/HighScoreScreen.h"
 
-#include "frontend/ButtonAnimation.h"
+#include "frontend/ButtonPress.h"
 #include "frontend/Navigation.h"
-#include "frontend/ScreenSetting.h"
-#include "frontend/TopScore.h"
+#include "frontend/ScreenFit.h"
+#include "frontend/HighScoreList.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Ui.h"
 
@@ -11,7 +11,7 @@ namespace swarm {
 
 void buildHighScoreScene(Scene& scene, const std::string& gameScene) {
     buildFittedView(scene, {0, 0, -10}, 9.6f, "sprites/background.svg");
-    MainMenu& menu = addNavigation(scene);
+    Navigation& menu = addNavigation(scene);
 
     ui::widget(scene, "Trophy", nullptr, {0.5f, 1}, {0, -140}, {180, 180}).add<Image>().sprite = "sprites/ui_trophy.svg";
     // Under the trophy at the top, whatever the screen's height.
@@ -29,7 +29,7 @@ void buildHighScoreScene(Scene& scene, const std::string& gameScene) {
     points.align = Label::Align::Right;
     points.fontSize = 56;
 
-    auto& table = scene.create("TopScore").add<TopScore>();
+    auto& table = scene.create("TopScore").add<HighScoreList>();
     table.scoreTemplate = &row;
     table.scoreContainer = &container;
 

@@ -1,20 +1,20 @@
 #include "frontend/MenuScene.h"
 
-#include "frontend/ButtonAnimation.h"
+#include "frontend/ButtonPress.h"
 #include "frontend/Navigation.h"
 #include "frontend/PlayButton.h"
 #include "frontend/SaveNotice.h"
-#include "frontend/ScreenSetting.h"
+#include "frontend/ScreenFit.h"
 #include "frontend/SettingsCard.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Ui.h"
-#include "services/GameMobileAdsInitializer.h"
+#include "services/MenuServices.h"
 
 namespace swarm {
 
 namespace {
 
-GameObject& buildSettings(Scene& scene, MainMenu& menu) {
+GameObject& buildSettings(Scene& scene, Navigation& menu) {
     GameObject& panel = ui::fullScreenPanel(scene, "MenuSettings", ui::kDimmer);
     GameObject& card = ui::widget(scene, "MenuSettingsCard", &panel, ui::kCentre, {0, 0}, {920, 1300});
     card.add<Image>().color = ui::kCard;
@@ -32,7 +32,7 @@ GameObject& buildSettings(Scene& scene, MainMenu& menu) {
 
 void buildMenuScene(Scene& scene) {
     buildFittedView(scene, {0, 0, -10}, 9.6f, "sprites/background.svg");
-    MainMenu& menu = addNavigation(scene);
+    Navigation& menu = addNavigation(scene);
 
     ui::widget(scene, "Emblem", nullptr, ui::kTop, {0, -90}, {720, 900}).add<Image>().sprite = "sprites/splash.svg";
     // A round button with the play sign on it. The interstitial comes first when one is loaded;

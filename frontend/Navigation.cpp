@@ -1,52 +1,53 @@
 #include "frontend/Navigation.h"
 
 #include "frontend/PauseMenu.h"
-#include "services/GameMobileAdsInitializer.h"
+#include "scenes/SceneNames.h"
+#include "services/MenuServices.h"
 
 namespace swarm {
 
-void MainMenu::onFrame() {
-    if (!GameMobileAdsInitializer::adPlayed) return;
+void Navigation::onFrame() {
+    if (!MenuServices::adPlayed) return;
     PlayGame();
-    GameMobileAdsInitializer::adPlayed = false;
+    MenuServices::adPlayed = false;
 }
 
-void MainMenu::playClick() {
+void Navigation::playClick() {
     if (AudioSource* source = audioSource.get()) source->playOneShot(click);
 }
 
-void MainMenu::PlayGame() {
+void Navigation::PlayGame() {
     playClick();
-    engine().loadScene(engine().activeSceneIndex() + 1);
+    engine().loadScene(kGameScene);
 }
 
-void MainMenu::PlayAgainGame() {
+void Navigation::PlayAgainGame() {
     playClick();
-    engine().loadScene(engine().activeSceneIndex());
+    engine().loadScene(kGameScene);
 }
 
-void MainMenu::MainMenuGame() {
+void Navigation::MainMenuGame() {
     playClick();
-    engine().loadScene(engine().activeSceneIndex() - 1);
+    engine().loadScene(kMenuScene);
 }
 
-void MainMenu::GoTo(const std::string& scene) {
+void Navigation::GoTo(const std::string& scene) {
     playClick();
     engine().loadScene(scene);
 }
 
-void gotohome::goHome() { engine().loadScene(engine().activeSceneIndex() - 1); }
+void GoHome::goHome() { engine().loadScene(kMenuScene); }
 
 void startSceneAfresh(Engine& engine) {
     engine.time().timeScale = 1;
     engine.audio().setPaused(false);
     Pause::GameIsPaused = false;
-    GameMobileAdsInitializer::adPlayed = false;
+    MenuServices::adPlayed = false;
 }
 
-MainMenu& addNavigation(Scene& scene) {
+Navigation& addNavigation(Scene& scene) {
     GameObject& holder = scene.create("MainMenu");
-    auto& menu = holder.add<MainMenu>();
+    auto& menu = holder.add<Navigation>();
     menu.click = {"click"};
     menu.audioSource = &holder.add<AudioSource>();
     return menu;

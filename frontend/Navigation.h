@@ -6,7 +6,7 @@
 
 namespace swarm {
 
-class MainMenu : public BehaviourOf<MainMenu> {
+class Navigation : public BehaviourOf<Navigation> {
 public:
     AudioClip click;
     Ref<AudioSource> audioSource;
@@ -17,19 +17,19 @@ public:
     }
 
     void onFrame() override;
-    // The scene after this one: the menu's game.
+    // A game, from the menu.
     void PlayGame();
-    // This scene again: a new game.
+    // A new game, from the end of one.
     void PlayAgainGame();
-    // The scene before this one: the game's menu.
+    // Back to the menu.
     void MainMenuGame();
-    // A scene outside the run of menu and game, by name.
+    // Any scene, by name.
     void GoTo(const std::string& scene);
     void playClick();
 };
 
 // Back to the menu without a sound.
-class gotohome : public BehaviourOf<gotohome> {
+class GoHome : public BehaviourOf<GoHome> {
 public:
     template <class Self, class Visit>
     static void publicFields(Self&, Visit&&) {}
@@ -40,7 +40,7 @@ public:
 // before, and sound playing: whatever way it was left (paused, in the beam's slow motion).
 void startSceneAfresh(Engine& engine);
 
-// A MainMenu in `scene` whose click plays on a source of its own.
-MainMenu& addNavigation(Scene& scene);
+// A Navigation in `scene` whose click plays on a source of its own.
+Navigation& addNavigation(Scene& scene);
 
 }  // namespace swarm

@@ -13,7 +13,7 @@ GameObject& buildLeaveQuestionPanel(Scene& scene, PauseMenu& menu) {
     GameObject& card = ui::widget(scene, "LeaveCard", &exit, ui::kCentre, {0, 0}, {860, 520});
     card.add<Image>().color = ui::kCard;
     ui::text(scene, "LeaveText", &card, {0, 120}, {800, 140}, "Leave this game?", 72);
-    auto& home = exit.add<gotohome>();
+    auto& home = exit.add<GoHome>();
     ui::textButton(scene, "leaveYes", &card, {-190, -110}, {320, 130}, ui::kButton, "Leave", [&home] { home.goHome(); });
     ui::textButton(scene, "leaveNo", &card, {190, -110}, {320, 130}, ui::kGreen, "Stay", [&menu] { menu.stay(); });
     exit.setActive(false);

@@ -4,19 +4,19 @@
 
 namespace swarm {
 
-void playbutton::onCreate() {
+void PlayButtonLock::onCreate() {
     if (Button* button = but.get()) button->interactable = false;
     startRoutine(timer());
 }
 
-Routine playbutton::timer() {
+Routine PlayButtonLock::timer() {
     co_await Wait{kLockSeconds};
     if (Button* button = but.get()) button->interactable = true;
     // Routines run after the frame hooks: the indicator goes with the lock, not a frame later.
     if (loader) loader->setActive(false);
 }
 
-void playbutton::onFrame() {
+void PlayButtonLock::onFrame() {
     if (!loader) return;
     if (locked()) loader->setActive(true);
     else if (loader->activeSelf()) loader->setActive(false);
@@ -34,7 +34,7 @@ void lockWhileLoading(Scene& scene, GameObject& button) {
     spin.playDefaultOnEnable = true;
     spin.playDefaultOnCreate = true;
     loader.setActive(false);
-    auto& lock = scene.create("playbutton").add<playbutton>();
+    auto& lock = scene.create("playbutton").add<PlayButtonLock>();
     lock.but = Ref<Button>(button.get<Button>());
     lock.loader = &loader;
 }

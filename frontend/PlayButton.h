@@ -5,7 +5,7 @@ namespace swarm {
 
 // Keeps the menu's play button locked for its first seconds, showing a loading indicator
 // exactly while it is.
-class playbutton : public BehaviourOf<playbutton> {
+class PlayButtonLock : public BehaviourOf<PlayButtonLock> {
 public:
     static constexpr float kLockSeconds = 3;
 

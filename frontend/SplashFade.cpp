@@ -1,11 +1,11 @@
 #include "frontend/SplashFade.h"
 
-#include "frontend/ScreenSetting.h"
+#include "frontend/ScreenFit.h"
 #include "scenes/Ui.h"
 
 namespace swarm {
 
-Routine splashFade::show() {
+Routine SplashFade::show() {
     if (Image* image = splashImage.get()) image->setRenderAlpha(0);
     Fade();
     co_await Wait{kHold};
@@ -14,11 +14,11 @@ Routine splashFade::show() {
     engine().loadScene(loadLevel);
 }
 
-void splashFade::Fade() {
+void SplashFade::Fade() {
     if (Image* image = splashImage.get()) image->crossFadeAlpha(1, kFadeIn);
 }
 
-void splashFade::FadeOut() {
+void SplashFade::FadeOut() {
     if (Image* image = splashImage.get()) image->crossFadeAlpha(0, kFadeOut);
 }
 
@@ -35,7 +35,7 @@ void buildSplashScene(Scene& scene, const std::string& next) {
     GameObject& picture = ui::widget(scene, "splashImage", nullptr, ui::kCentre, {0, 0}, kSplashSize);
     auto& image = picture.add<Image>();
     image.sprite = "sprites/splash.svg";
-    auto& splash = scene.create("splashFade").add<splashFade>();
+    auto& splash = scene.create("splashFade").add<SplashFade>();
     splash.splashImage = &image;
     splash.loadLevel = next;
 }

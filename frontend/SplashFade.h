@@ -7,7 +7,7 @@ namespace swarm {
 
 // The splash: the picture fades in, stays, fades out, and the next scene follows, 3.5 s after
 // the start in all.
-class splashFade : public BehaviourOf<splashFade> {
+class SplashFade : public BehaviourOf<SplashFade> {
 public:
     static constexpr float kFadeIn = 0.5f, kHold = 2, kFadeOut = 1.5f;
 

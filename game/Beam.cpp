@@ -127,9 +127,9 @@ void Beam::releaseBeam() {
 
 Routine Beam::reduceIntensity() {
     playClip(prebeam);
-    while (adjustLight::myLight && static_cast<double>(adjustLight::myLight->intensity) >= kFireBelow) {
+    while (AmbientLight::myLight && static_cast<double>(AmbientLight::myLight->intensity) >= kFireBelow) {
         co_await Wait{kDimWait};
-        if (adjustLight::myLight && firstTouchResting() && canCharge()) adjustLight::myLight->intensity -= kDimStep;
+        if (AmbientLight::myLight && firstTouchResting() && canCharge()) AmbientLight::myLight->intensity -= kDimStep;
     }
     fireBeam();
 }
@@ -177,11 +177,11 @@ Routine Beam::beamRelease() {
 }
 
 Routine Beam::increaseIntensity() {
-    while (adjustLight::myLight && adjustLight::myLight->intensity <= 1) {
+    while (AmbientLight::myLight && AmbientLight::myLight->intensity <= 1) {
         co_await Wait{kRestoreWait};
-        if (adjustLight::myLight) adjustLight::myLight->intensity += kRestoreStep;
+        if (AmbientLight::myLight) AmbientLight::myLight->intensity += kRestoreStep;
     }
-    if (adjustLight::myLight) adjustLight::myLight->intensity = 1;
+    if (AmbientLight::myLight) AmbientLight::myLight->intensity = 1;
 }
 
 // The end of a game ends the beam at once: no slow motion, charge or burst goes on into the end
@@ -195,7 +195,7 @@ void Beam::endBeam() {
         isBeamReleased = false;
     }
     for (ParticleEmitter* emitter : beamEmitters(DestructionEffect.get())) emitter->stop(true);
-    if (adjustLight::myLight && adjustLight::myLight->intensity < 1) startRoutine(increaseIntensity());
+    if (AmbientLight::myLight && AmbientLight::myLight->intensity < 1) startRoutine(increaseIntensity());
 }
 
 // ---- In the game scene ----

@@ -18,7 +18,7 @@
 #include "scenes/Ui.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
-#include "services/RewardedAdinitialise.h"
+#include "services/RewardedAdvert.h"
 
 namespace swarm {
 
@@ -92,12 +92,12 @@ void EndOfGame::keepCloseButton() {
 }
 
 void EndOfGame::resumeAfterRevive() {
-    if (!rewardedAdinitialise::adPlayed) return;
+    if (!RewardedAdvert::adPlayed) return;
     // The array still holds the last unpaused frame: spiders made while the offer showed survive.
     clearField();
     setShown(ReviveBlock, false);
     Pause::GameIsPaused = false;
-    rewardedAdinitialise::adPlayed = false;
+    RewardedAdvert::adPlayed = false;
     --reviveCounter;
     showReviveCount();
 }
@@ -213,7 +213,7 @@ constexpr float kEndButtonsSettle = 0.8f;
 
 void settleBeforePress(GameObject& button) { button.get<Button>()->settleSeconds = kEndButtonsSettle; }
 
-void buildGameOverPanel(Scene& scene, EndOfGame& end, MainMenu& menu) {
+void buildGameOverPanel(Scene& scene, EndOfGame& end, Navigation& menu) {
     GameObject& panel = ui::fullScreenPanel(scene, "GameOverObj", ui::kDimmer);
     end.GameOverObj = &panel;
     // The title stays as built after a defeat; a victory rewrites it.

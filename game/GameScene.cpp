@@ -3,7 +3,7 @@
 #include "game/GameScene.h"
 
 #include "frontend/PausePanel.h"
-#include "frontend/ScreenSetting.h"
+#include "frontend/ScreenFit.h"
 #include "frontend/ShowWith.h"
 #include "game/Beam.h"
 #include "game/EndOfGame.h"

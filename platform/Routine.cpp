@@ -7,16 +7,20 @@
 
 namespace platform {
 
-namespace {
-// Frame times summed in floating point land a hair short of round waits (6 x 1/60 < 0.1).
-constexpr double kWaitTolerance = 1e-6;
-}
 
 void Wait::await_suspend(Routine::Handle h) const {
     Scheduler& s = Scheduler::of(h);
     auto* state = &Scheduler::stateOf(h);
     state->wake = Scheduler::WakeOn::Time;
     state->wakeAt = s.time_.time + seconds;
+    state->suspendedInFrame = s.time_.frameCount;
+}
+
+void WaitUntil::await_suspend(Routine::Handle h) const {
+    Scheduler& s = Scheduler::of(h);
+    auto* state = &Scheduler::stateOf(h);
+    state->wake = Scheduler::WakeOn::Time;
+    state->wakeAt = time;
     state->suspendedInFrame = s.time_.frameCount;
 }
 

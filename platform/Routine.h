@@ -48,6 +48,10 @@ private:
     Handle handle_;
 };
 
+// Frame times summed in floating point land a hair short of round waits (6 x 1/60 < 0.1): a wait
+// ends once the clock is this close to its end.
+inline constexpr double kWaitTolerance = 1e-6;
+
 // Identifies a started routine; stays safe to use after the routine has ended.
 struct RoutineHandle {
     std::uint64_t id = 0;
@@ -57,6 +61,15 @@ struct RoutineHandle {
 // co_await Wait{seconds}: seconds of game time; always at least until the next frame.
 struct Wait {
     double seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+// co_await WaitUntil{time}: until the game clock reaches `time`, as a Wait started then would end;
+// always at least until the next frame.
+struct WaitUntil {
+    double time;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
@@ -97,6 +110,7 @@ public:
 
 private:
     friend struct Wait;
+    friend struct WaitUntil;
     friend struct NextFrame;
     friend struct WaitFor;
     enum class WakeOn { Time, NextFrame, Routine };

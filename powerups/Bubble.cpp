@@ -13,11 +13,11 @@ namespace {
 constexpr double kBurstSeconds = 0.1;
 }  // namespace
 
-void bubbleScript::onCreate() {
+void Bubble::onCreate() {
     if (bubble) oriPos = bubble->position();
 }
 
-void bubbleScript::onFrame() {
+void Bubble::onFrame() {
     if (input().touchCount() == 0 || Pause::GameIsPaused) return;
     const Touch& first = input().touch(0);
     // A touch that began on a button or a panel is the interface's.
@@ -31,7 +31,7 @@ void bubbleScript::onFrame() {
     startRoutine(wait());
 }
 
-Routine bubbleScript::wait() {
+Routine Bubble::wait() {
     co_await Wait{kBurstSeconds};
     if (GameObject* shown = bubble.get()) {
         shown->setActive(false);
@@ -49,7 +49,7 @@ constexpr float kTapRadius = 0.6f;
 }  // namespace
 
 GameObject& buildBubble(Scene& scene) {
-    GameObject& bubble = scene.create(bubbleScript::kBubbleName);
+    GameObject& bubble = scene.create(Bubble::kBubbleName);
     bubble.setPosition(powerups::kWaitingPlace);
     auto& look = bubble.add<SpriteRenderer>();
     look.sprite = "sprites/bubble.svg";
@@ -65,7 +65,7 @@ GameObject& buildBubble(Scene& scene) {
     bubble.setActive(false);
 
     GameObject& popper = scene.create("bubbleScript");
-    auto& script = popper.add<bubbleScript>();
+    auto& script = popper.add<Bubble>();
     script.bubble = &bubble;
     script.bubbleImg = look.sprite;
     script.bubbleSplatImg = "sprites/bubble_burst.svg";

@@ -7,7 +7,7 @@ namespace swarm {
 
 // The bubble that carries a power-up up the field until a tap pops it. It sits on an object of
 // its own, so its reset runs out even when the bubble is switched off during the burst.
-class bubbleScript : public BehaviourOf<bubbleScript> {
+class Bubble : public BehaviourOf<Bubble> {
 public:
     static constexpr const char* kBubbleName = "bubble";  // a tap must hit an object of this name
 

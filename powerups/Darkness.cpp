@@ -19,7 +19,7 @@ constexpr double kBonusSeconds = 1.6;
 constexpr double kCloudSeconds = 10;
 }  // namespace
 
-void dark::release() {
+void DarknessPowerUp::release() {
     const Color opaque{color1.r, color1.g, color1.b, 1};
     for (ParticleEmitter* side : {LeftSmoke.get(), RightSmoke.get()})
         powerups::styleClouds(side, opaque, kCloudSpeed, kCloudSize);
@@ -30,7 +30,7 @@ void dark::release() {
     startRoutine(ReleaseSmoke());
 }
 
-Routine dark::ReleaseSmoke() {
+Routine DarknessPowerUp::ReleaseSmoke() {
     co_await Wait{kBonusSeconds};
     if (bonus) bonus->setActive(false);
     if (LeftSmoke) LeftSmoke->play();
@@ -50,7 +50,7 @@ const Color kNightClouds{0.09f, 0.08f, 0.17f, 1};
 
 GameObject& buildDarkness(Scene& scene, const powerups::SceneParts& parts) {
     GameObject& o = powerups::buildPowerUpObject(scene, "dark", "sprites/powerup_dark.svg");
-    auto& darkness = o.add<dark>();
+    auto& darkness = o.add<DarknessPowerUp>();
     darkness.bubble = parts.bubble;
     darkness.smoke = &o;
     darkness.bonus = parts.bonus;

@@ -3,8 +3,8 @@
 
 namespace swarm {
 
-// The darkness: 30 points at once, then dark clouds pour in over the field.
-class dark : public PowerUpCycle<dark> {
+// The darkness: 30 points at once, then DarknessPowerUp clouds pour in over the field.
+class DarknessPowerUp : public PowerUpCycle<DarknessPowerUp> {
 public:
     ObjectRef smoke;
     ObjectRef bonus;

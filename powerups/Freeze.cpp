@@ -16,7 +16,7 @@ constexpr double kBeforeFreeze = 0.5;
 constexpr double kFreezeSeconds = 4;
 }  // namespace
 
-void frozenScript::release() {
+void FreezePowerUp::release() {
     drop();
     if (snowfall) snowfall->setActive(true);
     if (crystal) crystal->setActive(true);
@@ -25,7 +25,7 @@ void frozenScript::release() {
     startRoutine(ReleaseSmoke());
 }
 
-Routine frozenScript::ReleaseSmoke() {
+Routine FreezePowerUp::ReleaseSmoke() {
     co_await Wait{kBeforeFreeze};
     PowerUpFlags::frozenActive = true;
     powerups::playLoop(audioSource.get(), freezing);
@@ -126,7 +126,7 @@ GameObject& buildCrystal(Scene& scene) {
 
 GameObject& buildFreeze(Scene& scene, const powerups::SceneParts& parts) {
     GameObject& o = powerups::buildPowerUpObject(scene, "frozen", "sprites/powerup_frozen.svg");
-    auto& freeze = o.add<frozenScript>();
+    auto& freeze = o.add<FreezePowerUp>();
     freeze.bubble = parts.bubble;
     freeze.frozen = &o;
     freeze.leftSmoke = parts.leftClouds;

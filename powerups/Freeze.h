@@ -7,7 +7,7 @@
 namespace swarm {
 
 // The freeze: snow, frost and icy clouds; while it acts, sleepers stay asleep.
-class frozenScript : public PowerUpCycle<frozenScript> {
+class FreezePowerUp : public PowerUpCycle<FreezePowerUp> {
 public:
     ObjectRef frozen;
     Ref<ParticleEmitter> leftSmoke;

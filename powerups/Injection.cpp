@@ -18,14 +18,14 @@ constexpr float kCuredAge = 1;
 SpriteRenderer* markOf(Spider& s) { return s.object().get<SpriteRenderer>(); }
 }  // namespace
 
-void injectionScript::release() {
+void InjectionPowerUp::release() {
     PowerUpFlags::cure = true;
     spiders = powerups::snapshotLiveSpiders(scene());
     drop();
     startRoutine(activateinjection());
 }
 
-Routine injectionScript::activateinjection() {
+Routine InjectionPowerUp::activateinjection() {
     co_await Wait{kBeforeMarks};
     powerups::playLoop(audioSource.get(), pillsound);
     for (const ObjectRef& entry : spiders) {
@@ -63,7 +63,7 @@ Routine injectionScript::activateinjection() {
 
 GameObject& buildInjection(Scene& scene, const powerups::SceneParts& parts) {
     GameObject& o = powerups::buildPowerUpObject(scene, "injection", "sprites/powerup_injection.svg");
-    auto& shot = o.add<injectionScript>();
+    auto& shot = o.add<InjectionPowerUp>();
     shot.bubble = parts.bubble;
     shot.injection = &o;
     shot.injectionBody = o.get<RigidBody>();

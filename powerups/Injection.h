@@ -7,7 +7,7 @@ namespace swarm {
 
 // The curing injection: the infected spiders are marked, made young and green, and unmarked;
 // while it acts, old spiders infect nobody.
-class injectionScript : public PowerUpCycle<injectionScript> {
+class InjectionPowerUp : public PowerUpCycle<InjectionPowerUp> {
 public:
     ObjectRef injection;
     Ref<RigidBody> injectionBody;

@@ -21,7 +21,7 @@ constexpr double kAfterDose = 2;
 constexpr double kOneFrame = 0.0001;
 }  // namespace
 
-void pillScript::release() {
+void PillPowerUp::release() {
     if (AudioSource* source = audioSource.get()) source->playOneShot(bonusSound);
     showBonusMessage(bonus, kBonusText);
     Round::addScore(kBonusPoints);
@@ -29,7 +29,7 @@ void pillScript::release() {
     startRoutine(adrenaline());
 }
 
-Routine pillScript::adrenaline() {
+Routine PillPowerUp::adrenaline() {
     co_await Wait{kBeforeDose};
     if (bonus) bonus->setActive(false);
     powerups::playLoop(audioSource.get(), pillsound);
@@ -50,7 +50,7 @@ Routine pillScript::adrenaline() {
 
 GameObject& buildPill(Scene& scene, const powerups::SceneParts& parts) {
     GameObject& o = powerups::buildPowerUpObject(scene, "pill", "sprites/powerup_pill.svg");
-    auto& pill = o.add<pillScript>();
+    auto& pill = o.add<PillPowerUp>();
     pill.bubble = parts.bubble;
     pill.pill = &o;
     pill.pillBody = o.get<RigidBody>();

@@ -6,7 +6,7 @@
 namespace swarm {
 
 // The adrenaline pill: 20 points at once, then every live spider takes it and turns violet.
-class pillScript : public PowerUpCycle<pillScript> {
+class PillPowerUp : public PowerUpCycle<PillPowerUp> {
 public:
     ObjectRef pill;
     Ref<RigidBody> pillBody;

@@ -18,15 +18,15 @@ constexpr double kBetweenSpiders = 0.4;
 constexpr std::size_t kSmallFieldDivisor = 3;
 }  // namespace
 
-bool vibration::releasable() const { return PowerUpFlags::bubblePopped && !released(); }
+bool ShockPowerUp::releasable() const { return PowerUpFlags::bubblePopped && !released(); }
 
-void vibration::release() {
+void ShockPowerUp::release() {
     drop();
     spiders = powerups::snapshotLiveSpiders(scene());
     startRoutine(killSpiders());
 }
 
-Routine vibration::killSpiders() {
+Routine ShockPowerUp::killSpiders() {
     co_await Wait{kBeforeShocking};
     powerups::playLoop(audioSource.get(), freezing);
     showStorm(true);
@@ -44,7 +44,7 @@ Routine vibration::killSpiders() {
     returnToRest();
 }
 
-void vibration::showStorm(bool shown) {
+void ShockPowerUp::showStorm(bool shown) {
     AnimationPlayer* storm = anim.get();
     if (!storm) return;
     if (shown) {
@@ -95,7 +95,7 @@ GameObject& buildStorm(Scene& scene) {
 
 GameObject& buildShock(Scene& scene, const powerups::SceneParts& parts) {
     GameObject& o = powerups::buildPowerUpObject(scene, "vibrate", "sprites/powerup_shock.svg");
-    auto& shock = o.add<vibration>();
+    auto& shock = o.add<ShockPowerUp>();
     shock.bubble = parts.bubble;
     shock.vibrate = &o;
     shock.vibrateBody = o.get<RigidBody>();

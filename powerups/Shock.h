@@ -7,7 +7,7 @@ namespace swarm {
 
 // The shock: released the moment its bubble bursts; a second later it kills a share of the
 // spiders one after another, paying for each.
-class vibration : public PowerUpCycle<vibration> {
+class ShockPowerUp : public PowerUpCycle<ShockPowerUp> {
 public:
     ObjectRef vibrate;
     Ref<RigidBody> vibrateBody;

@@ -20,7 +20,7 @@ constexpr double kAfterStunning = 2;
 constexpr std::size_t kSmallFieldDivisor = 2;
 }  // namespace
 
-void ult::release() {
+void SmokePowerUp::release() {
     for (ParticleEmitter* side : {LeftSmoke.get(), RightSmoke.get()})
         powerups::styleClouds(side, color, kCloudSpeed, kCloudSize);
     drop();
@@ -28,7 +28,7 @@ void ult::release() {
     startRoutine(ReleaseSmoke());
 }
 
-Routine ult::ReleaseSmoke() {
+Routine SmokePowerUp::ReleaseSmoke() {
     co_await Wait{kBeforeClouds};
     powerups::playLoop(audioSource.get(), smokesound);
     if (LeftSmoke) LeftSmoke->play();
@@ -57,7 +57,7 @@ const Color kSmokeGrey{0.78f, 0.8f, 0.76f, 0.4f};
 
 GameObject& buildSmoke(Scene& scene, const powerups::SceneParts& parts) {
     GameObject& o = powerups::buildPowerUpObject(scene, "smoke", "sprites/powerup_smoke.svg");
-    auto& smoke = o.add<ult>();
+    auto& smoke = o.add<SmokePowerUp>();
     smoke.bubble = parts.bubble;
     smoke.smoke = &o;
     smoke.smokeBody = o.get<RigidBody>();

@@ -7,7 +7,7 @@ namespace swarm {
 
 // The smoke: clouds from both sides, and a share of the spiders stunned, to die by a tap or by
 // themselves.
-class ult : public PowerUpCycle<ult> {
+class SmokePowerUp : public PowerUpCycle<SmokePowerUp> {
 public:
     ObjectRef smoke;
     Ref<RigidBody> smokeBody;

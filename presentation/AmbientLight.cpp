@@ -35,17 +35,17 @@ float pingPong(double t, float length) {
 }
 }  // namespace
 
-adjustLight::~adjustLight() {
+AmbientLight::~AmbientLight() {
     if (ownLight && myLight == ownLight) myLight = nullptr;
 }
 
-void adjustLight::onCreate() {
+void AmbientLight::onCreate() {
     pos = object().position();
     ownLight = object().get<Light2D>();
     myLight = ownLight;
 }
 
-void adjustLight::onFrame() {
+void AmbientLight::onFrame() {
     resetRadius();
     updateMargin();
     drift();
@@ -53,18 +53,18 @@ void adjustLight::onFrame() {
 }
 
 // Last frame's margin decides, so a shrunk radius comes back once there is room again.
-void adjustLight::resetRadius() {
+void AmbientLight::resetRadius() {
     if (myLight && remainingSpiders >= kPulseBelow && myLight->outerRadius != kFullRadius)
         myLight->outerRadius = kFullRadius;
 }
 
-void adjustLight::updateMargin() {
+void AmbientLight::updateMargin() {
     remainingSpiders = Round::gameoverLimit - Round::spiderCounter;
     // Late in the game the field fills faster, so the warning comes earlier.
     if (Round::score > kLateGameScore) remainingSpiders *= 0.5f;
 }
 
-void adjustLight::drift() {
+void AmbientLight::drift() {
     pos = object().position();
     if (pos.x > kDriftSide) {
         reverse = true;
@@ -80,7 +80,7 @@ void adjustLight::drift() {
     object().setPosition(moveTowards(pos, target, kDriftSpeed * time().deltaTime));
 }
 
-void adjustLight::signalDanger() {
+void AmbientLight::signalDanger() {
     Light2D* light = myLight;
     if (!light) return;
     const float m = remainingSpiders;
@@ -102,7 +102,7 @@ void adjustLight::signalDanger() {
     }
 }
 
-Routine adjustLight::FlickeringLight() {
+Routine AmbientLight::FlickeringLight() {
     const bool wasOn = myLight && myLight->enabled();
     co_await Wait{wasOn ? kFlickerOnSeconds : kFlickerOffSeconds};
     if (myLight) myLight->setEnabled(!wasOn);
@@ -124,7 +124,7 @@ void buildAmbientLight(Scene& scene) {
     glow.color = Color::white();
     glow.intensity = 1;
     glow.outerRadius = kFullRadius;
-    auto& signal = light.add<adjustLight>();
+    auto& signal = light.add<AmbientLight>();
     signal.color0 = kWarningRed;
     signal.color1 = kWarningAmber;
 }

@@ -8,12 +8,12 @@ namespace swarm {
 // field can take before the game is lost: white while there is room, a slow pulse when the
 // margin gets small, a steady warning close to the limit, a flicker at it and darkness beyond.
 // The light also drifts from side to side above the field.
-class adjustLight : public BehaviourOf<adjustLight> {
+class AmbientLight : public BehaviourOf<AmbientLight> {
 public:
     // Which way the drift goes: towards negative x, and upwards.
     static inline bool reverse = false;
     static inline bool reversey = false;
-    // The ambient light, once an adjustLight has been created; the beam dims and restores it.
+    // The ambient light, once an AmbientLight has been created; the beam dims and restores it.
     // Cleared when its scene goes.
     static inline Light2D* myLight = nullptr;
 
@@ -29,7 +29,7 @@ public:
         v("color1", s.color1); v("duration", s.duration);
     }
 
-    ~adjustLight() override;
+    ~AmbientLight() override;
     void onCreate() override;
     void onFrame() override;
 
@@ -47,7 +47,7 @@ private:
 // The one light over the play field, with its danger colours.
 void buildAmbientLight(Scene& scene);
 
-SWARM_SHARED_STATIC(adjustLight, reverse);
-SWARM_SHARED_STATIC(adjustLight, reversey);
+SWARM_SHARED_STATIC(AmbientLight, reverse);
+SWARM_SHARED_STATIC(AmbientLight, reversey);
 
 }  // namespace swarm

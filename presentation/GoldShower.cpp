@@ -12,7 +12,7 @@ constexpr double kFloatSeconds = 0.4;
 constexpr double kClockTolerance = 1e-6;
 }  // namespace
 
-void goldScript::onFrame() {
+void GoldShower::onFrame() {
     ParticleEmitter* shower = gold.get();
     if (!shower) return;
     const bool shown = bonus && bonus->activeSelf();
@@ -35,7 +35,7 @@ void goldScript::onFrame() {
 
 // The message is laid out on the canvas of the screen's shape; the gold flies in the world right
 // behind it.
-void goldScript::placeBehindMessage() {
+void GoldShower::placeBehindMessage() {
     const Camera* camera = scene().mainCamera();
     const RectTransform* layout = bonus ? bonus->get<RectTransform>() : nullptr;
     if (!camera || !layout || !gold) return;
@@ -45,7 +45,7 @@ void goldScript::placeBehindMessage() {
     gold->object().setPosition({behind.x, behind.y, 0});
 }
 
-Routine goldScript::wait() {
+Routine GoldShower::wait() {
     while (time().time + kClockTolerance < fallAt) co_await Wait{fallAt - time().time};
     if (ParticleEmitter* shower = gold.get()) shower->gravityModifier = 1;
 }
@@ -84,7 +84,7 @@ void buildGoldShower(Scene& scene, const ObjectRef& bonus) {
     gold.maxParticles = 240;
     gold.sortingOrder = kGoldOrder;
 
-    auto& shower = holder.add<goldScript>();
+    auto& shower = holder.add<GoldShower>();
     shower.gold = Ref<ParticleEmitter>(&gold);
     shower.bonus = bonus;
 }

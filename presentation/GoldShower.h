@@ -6,7 +6,7 @@ namespace swarm {
 // A shower of gold over a bonus message: while the message shows fully opaque the gold floats
 // out, and 0.4 s after its last opaque frame it falls; once the message has faded or is switched
 // off, no more comes.
-class goldScript : public BehaviourOf<goldScript> {
+class GoldShower : public BehaviourOf<GoldShower> {
 public:
     Ref<ParticleEmitter> gold;
     ObjectRef bonus;  // carries the text label whose alpha is watched

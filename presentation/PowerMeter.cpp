@@ -4,12 +4,12 @@
 
 namespace swarm {
 
-void powerup::onCreate() {
+void PowerMeter::onCreate() {
     anim = Ref<AnimationPlayer>(object().get<AnimationPlayer>());
     if (Image* i = img.get()) i->setEnabled(false);
 }
 
-void powerup::onFrame() {
+void PowerMeter::onFrame() {
     Image* image = img.get();
     Slider* slider = mainSlider.get();
     if (!image || !slider) return;
@@ -55,7 +55,7 @@ void buildPowerMeter(Scene& scene, const Ref<Slider>& charge, const ObjectRef& d
     auto& player = meter.add<AnimationPlayer>();
     player.addClip(fullClip());
     player.setDefaultClip("full");
-    auto& watcher = meter.add<powerup>();
+    auto& watcher = meter.add<PowerMeter>();
     watcher.img = Ref<Image>(&glow);
     watcher.mainSlider = charge;
     watcher.color0 = ui::kStreakOrange;

@@ -5,7 +5,7 @@ namespace swarm {
 
 // The power meter: a glow over the beam's charge bar while the bar is full, tinted while the
 // blade is out. (The controller's PowerUp routine is what fills the bar.)
-class powerup : public BehaviourOf<powerup> {
+class PowerMeter : public BehaviourOf<PowerMeter> {
 public:
     Ref<Image> img;
     Ref<Slider> mainSlider;

@@ -33,6 +33,7 @@ using platform::NextFrame;
 using platform::Routine;
 using platform::RoutineHandle;
 using platform::Wait;
+using platform::WaitUntil;
 using platform::WaitFor;
 // Values.
 using platform::Color;

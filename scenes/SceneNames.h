@@ -9,8 +9,8 @@ inline constexpr const char* kMenuScene = "menu";
 inline constexpr const char* kGameScene = "game";
 inline constexpr const char* kHighScoreScene = "highscores";
 
-// In build order: the splash, the menu and the game follow one another, and the menu and the
-// game move between each other by their places in it; the best scores are reached by name.
+// In build order, which the automation interface reports as a scene's index; every way between
+// them goes by name.
 inline constexpr std::array<const char*, 4> kSceneNames = {kSplashScene, kMenuScene, kGameScene, kHighScoreScene};
 
 }  // namespace swarm

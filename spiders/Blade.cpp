@@ -18,18 +18,18 @@ constexpr double kSpillAfter = 0.16;
 constexpr double kSpillSeconds = 0.74;
 }  // namespace
 
-void dragscript::onCreate() {
+void Blade::onCreate() {
     if (ParticleEmitter* spray = spill.get()) spray->stop();
 }
 
-void dragscript::onFrame() {
+void Blade::onFrame() {
     keepHumming();
     followFinger();
 }
 
-bool dragscript::running() const { return bladeRunning && bladeRunning->activeSelf(); }
+bool Blade::running() const { return bladeRunning && bladeRunning->activeSelf(); }
 
-void dragscript::keepHumming() {
+void Blade::keepHumming() {
     AudioSource* source = audioSource.get();
     if (!source) return;
     if (running() && !playingAudio) {
@@ -44,7 +44,7 @@ void dragscript::keepHumming() {
     }
 }
 
-void dragscript::followFinger() {
+void Blade::followFinger() {
     if (input().touchCount() == 0 || !running()) return;
     const Touch& finger = input().touch(0);
     // A touch that has just come down or gone up does not pull.
@@ -59,7 +59,7 @@ void dragscript::followFinger() {
     if (auto* body = object().get<RigidBody>()) body->setVelocity({0, 0});
 }
 
-void dragscript::onContact(GameObject& other) {
+void Blade::onContact(GameObject& other) {
     if (other.tag() != "spider") return;
     Spider* s = other.get<Spider>();
     // Old spiders are immune to the blade.
@@ -70,7 +70,7 @@ void dragscript::onContact(GameObject& other) {
     startRoutine(slowMove(ObjectRef(&other)));
 }
 
-Routine dragscript::slowMove(ObjectRef spider) {
+Routine Blade::slowMove(ObjectRef spider) {
     co_await Wait{kSpillAfter};
     // A victory, a revive or a defeat may have swept the spider away meanwhile.
     GameObject* splashed = spider.get();
@@ -140,7 +140,7 @@ BuiltBlade buildBlade(Scene& scene, const AudioClip& greenKill, const AudioClip&
 
     auto& spray = scene.create("spill", &blade).add<ParticleEmitter>();
     makeSpill(spray);
-    auto& drag = blade.add<dragscript>();
+    auto& drag = blade.add<Blade>();
     drag.audioSource = &blade.add<AudioSource>();
     // The spinning piece, not the blade itself: it goes off while the blade falls away, when
     // the blade's own behaviour still runs to end the hum.

@@ -6,7 +6,7 @@ namespace swarm {
 
 // The blade out on the field: it follows the finger, kills and scores every spider it touches
 // but the old ones, sprays the splash's colour and hums while it runs.
-class dragscript : public BehaviourOf<dragscript> {
+class Blade : public BehaviourOf<Blade> {
 public:
     // How fast the blade closes in on the finger: about half the way a second.
     static inline float speed = 0.7f;
@@ -47,6 +47,6 @@ struct BuiltBlade {
 };
 BuiltBlade buildBlade(Scene& scene, const AudioClip& greenKill, const AudioClip& violetKill);
 
-SWARM_SHARED_TUNING(dragscript, speed);
+SWARM_SHARED_TUNING(Blade, speed);
 
 }  // namespace swarm

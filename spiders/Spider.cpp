@@ -408,20 +408,28 @@ Routine Spider::DissolveDestroySpider(std::int32_t activeChildIndex, float delay
     scene().destroy(object());
 }
 
+// Each frame the smoke holds the spider brings a moment 4 s on when the smoke lets it fall: the
+// first starts the fall, and each later one sets it again, so that nothing met on the way down (a
+// beam, a shock, a bump) stops it.
 void Spider::serveSmoke() {
     ChangeSkin(phaseSkin(GreenSmoked, VioletSmoked));
-    // One more every frame; the first to end decides the timing.
-    startRoutine(waitTodie());
+    const double fallAt = time().time + kSmokeSeconds;
+    // Frames with the clock stopped (a pause) bring the same moment again.
+    if (smokeFalls.empty() || smokeFalls.back() != fallAt) smokeFalls.push_back(fallAt);
+    if (!isRunning(smokeFall)) smokeFall = startRoutine(waitTodie());
 }
 
 Routine Spider::waitTodie() {
-    co_await Wait{kSmokeSeconds};
-    if (auto* collider = object().get<CircleCollider>()) collider->setEnabled(false);
-    if (RigidBody* body = rigidSpider.get()) {
-        body->constraints = FreezeNone;
-        body->gravityScale = 1;
+    while (!smokeFalls.empty()) {
+        co_await WaitUntil{smokeFalls.front()};
+        while (!smokeFalls.empty() && time().time + platform::kWaitTolerance >= smokeFalls.front()) smokeFalls.pop_front();
+        if (auto* collider = object().get<CircleCollider>()) collider->setEnabled(false);
+        if (RigidBody* body = rigidSpider.get()) {
+            body->constraints = FreezeNone;
+            body->gravityScale = 1;
+        }
+        invoke(&Spider::DestroySpider, 0);
     }
-    invoke(&Spider::DestroySpider, 0);
 }
 
 }  // namespace swarm

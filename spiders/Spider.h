@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "rules/Round.h"
@@ -152,6 +153,8 @@ private:
     Ref<RigidBody> rigidSpider;
     float phasechangeInterval = 16;
     std::int32_t oldSkinIndex = 1;
+    std::deque<double> smokeFalls;  // the moments the smoke sets the spider falling, in order
+    RoutineHandle smokeFall;
 };
 
 }  // namespace swarm

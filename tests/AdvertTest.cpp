@@ -1,6 +1,6 @@
 // Adverts in the game: the rewarded advert that earns a revive, and a service that fails.
-#include "services/GameMobileAdsInitializer.h"
-#include "services/RewardedAdinitialise.h"
+#include "services/MenuServices.h"
+#include "services/RewardedAdvert.h"
 #include "tests/FrontEndFixture.h"
 
 namespace swarm::test {
@@ -30,7 +30,7 @@ TEST_F(AdvertTest, ARewardedAdvertRevivesOnlyWhenWatchedToItsEndAndOnceItHasClos
         const AdvertCard* card = find<AdvertCard>();
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->kind(), platform::AdKind::Rewarded);
-        EXPECT_EQ(find<rewardedAdinitialise>()->rewardedAd().state(), "showing");
+        EXPECT_EQ(find<RewardedAdvert>()->rewardedAd().state(), "showing");
         t.seconds(watch == Watch::ClosedEarly ? 3 : AdvertCard::kRewardedSeconds);
         EXPECT_TRUE(shown("ReviveBlock")) << "the game waits under the card";
         EXPECT_EQ(Round::score, score);
@@ -41,7 +41,7 @@ TEST_F(AdvertTest, ARewardedAdvertRevivesOnlyWhenWatchedToItsEndAndOnceItHasClos
             EXPECT_TRUE(shown("ReviveBlock")) << "no reward: the offer stays open";
             EXPECT_TRUE(Pause::GameIsPaused);
             EXPECT_EQ(starter().end.revives(), 1);
-            EXPECT_FALSE(rewardedAdinitialise::adPlayed);
+            EXPECT_FALSE(RewardedAdvert::adPlayed);
         } else {
             EXPECT_FALSE(shown("ReviveBlock"));
             EXPECT_FALSE(Pause::GameIsPaused);
@@ -50,7 +50,7 @@ TEST_F(AdvertTest, ARewardedAdvertRevivesOnlyWhenWatchedToItsEndAndOnceItHasClos
         }
         // The next advert was asked for as the card came up.
         t.seconds(2);
-        EXPECT_EQ(find<rewardedAdinitialise>()->rewardedAd().state(), "loaded");
+        EXPECT_EQ(find<RewardedAdvert>()->rewardedAd().state(), "loaded");
     }
 }
 
@@ -65,7 +65,7 @@ TEST_F(AdvertTest, AMinuteOfFailingLoadsTriesSparinglyAndNeverHoldsTheGame) {
     EXPECT_GE(menuLoads, 5u);
     EXPECT_LE(menuLoads, 7u) << "tries after 1, 2, 4, 8, 16 s";
     EXPECT_EQ(t.scene().objectCount(), objects);
-    EXPECT_EQ(find<GameMobileAdsInitializer>()->interstitial().state(), "retrying");
+    EXPECT_EQ(find<MenuServices>()->interstitial().state(), "retrying");
     ASSERT_TRUE(press("play"));
     t.frames(2);
     ASSERT_EQ(scene(), "game");

@@ -8,8 +8,8 @@ namespace swarm::test {
 namespace {
 
 struct AmbientLightTest : GameSceneTest {
-    Light2D& light() { return *adjustLight::myLight; }
-    adjustLight& signal() { return *t.scene().find("Light")->get<adjustLight>(); }
+    Light2D& light() { return *AmbientLight::myLight; }
+    AmbientLight& signal() { return *t.scene().find("Light")->get<AmbientLight>(); }
     // The light reads the count the controller made in the frame before, and puts its radius
     // back by the margin of the frame before that.
     void field(int live, float score) {

@@ -25,8 +25,8 @@ struct BeamTest : GameSceneTest {
         t.frames(1);
     }
 
-    Light2D& light() { return *adjustLight::myLight; }
-    float intensity() { return adjustLight::myLight->intensity; }
+    Light2D& light() { return *AmbientLight::myLight; }
+    float intensity() { return AmbientLight::myLight->intensity; }
     void fullCharge(float value = 80) { starter().beam.LoaderBar->setValue(value); }
 
     Vec2 groundPoint() { return screenPoint(kGround); }
@@ -408,7 +408,7 @@ TEST_F(BeamTest, AReviveDuringTheBeamLeavesNormalTimeAndALaterDefeatStillComes) 
     fillField(105, 1, -1.5f);  // violet, out of the inner burst's reach: the sweep spares them
     untilSpawnTick();
     ASSERT_TRUE(starter().end.ReviveBlock->activeSelf()) << "the offer shows even while the beam fires";
-    rewardedAdinitialise::adPlayed = true;
+    RewardedAdvert::adPlayed = true;
     t.frames(1);
     EXPECT_FALSE(Pause::GameIsPaused);
     untilBeamOver();

@@ -23,7 +23,7 @@ struct BladeTest : GameSceneTest {
         t.frames(1);
     }
     GameObject& blade() { return *starter().touch.dragPiece; }
-    dragscript& drag() { return *blade().get<dragscript>(); }
+    Blade& drag() { return *blade().get<Blade>(); }
     // A streak of 16 puts the blade out for 8 s, standing where it is put.
     void bladeOut(Vec3 at) {
         starter().touch.bonus->get<Label>()->text = "15 in a Row";
@@ -49,7 +49,7 @@ TEST_F(BladeTest, ARestingOrMovingFingerPullsTheBladeAndOneThatBeganOrEndedDoesN
     auto expectPull = [&](bool pulled) {
         const Vec3 before = blade().position();
         t.frames(1);
-        const Vec3 expected = pulled ? before + (finger - before) * (dragscript::speed * kStep) : before;
+        const Vec3 expected = pulled ? before + (finger - before) * (Blade::speed * kStep) : before;
         EXPECT_NEAR(blade().position().x, expected.x, 1e-4f);
         EXPECT_NEAR(blade().position().y, expected.y, 1e-4f);
     };

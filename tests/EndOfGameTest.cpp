@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frontend/HighScoreTable.h"
-#include "services/RewardedAdinitialise.h"
+#include "services/RewardedAdvert.h"
 #include "frontend/PauseMenu.h"
 #include "game/EndOfGame.h"
 #include "game/Starter.h"
@@ -56,7 +56,7 @@ struct EndOfGame : ::testing::Test {
     }
     void TearDown() override { resetSharedFlags(); }
     static void resetSharedFlags() {
-        rewardedAdinitialise::adPlayed = false;
+        RewardedAdvert::adPlayed = false;
         Pause::GameIsPaused = false;
     }
 
@@ -273,7 +273,7 @@ TEST_F(EndOfGame, AReviveClearsOnlyTheSpidersOfTheLastUnpausedFrame) {
     EXPECT_TRUE(std::all_of(latecomers.begin(), latecomers.end(), [](const ObjectRef& s) { return bool(s); }));
     EXPECT_FALSE(offerShown());
     EXPECT_FALSE(Pause::GameIsPaused);
-    EXPECT_FALSE(rewardedAdinitialise::adPlayed);
+    EXPECT_FALSE(RewardedAdvert::adPlayed);
     EXPECT_EQ(starter->end.revives(), 0);
     EXPECT_EQ(text("reviveText"), "x0");
     EXPECT_FALSE(starter->end.over());

@@ -11,7 +11,7 @@
 #include "app/Scenes.h"
 #include "platform/UiInput.h"
 #include "rules/PowerUpFlags.h"
-#include "services/RewardedAdinitialise.h"
+#include "services/RewardedAdvert.h"
 #include "spiders/Spider.h"
 #include "tests/TestEngine.h"
 

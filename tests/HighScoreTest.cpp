@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frontend/HighScoreTable.h"
-#include "frontend/TopScore.h"
+#include "frontend/HighScoreList.h"
 #include "frontend/HighScoreScreen.h"
 #include "platform/Prefs.h"
 #include "tests/TestEngine.h"
@@ -217,7 +217,7 @@ TEST_F(HighScoreScreen, BuildsOneRowPerStoredScoreInStoredOrder) {
     auto t = show(R"({"highScores":[{"score":120},{"score":57},{"score":9}]})");
     const auto built = rows(*t);
     ASSERT_EQ(built.size(), 3u);
-    const TopScore* screen = t->scene().find("TopScore")->get<TopScore>();
+    const HighScoreList* screen = t->scene().find("TopScore")->get<HighScoreList>();
     const char* const scores[] = {"120", "57", "9"};
     for (std::size_t i = 0; i < built.size(); ++i) {
         EXPECT_EQ(cell(*built[i], "position"), std::to_string(i + 1));

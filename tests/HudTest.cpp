@@ -44,7 +44,7 @@ TEST_F(HudTest, MeterGlowsOnceFullAndRestartsItsAnimationOnlyOnEachFilling) {
 }
 
 TEST_F(HudTest, MeterTakesTheBladeTintOnlyWhileBothPiecesAreOut) {
-    const Color tint = t.scene().find("PowerMeter")->get<powerup>()->color0;
+    const Color tint = t.scene().find("PowerMeter")->get<PowerMeter>()->color0;
     showBlade(true);
     t.frames(1);
     EXPECT_EQ(glow().color, tint);  // also while the glow is off

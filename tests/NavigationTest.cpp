@@ -4,7 +4,7 @@
 #include "frontend/PlayButton.h"
 #include "platform/UiInput.h"
 #include "frontend/SplashFade.h"
-#include "services/GameMobileAdsInitializer.h"
+#include "services/MenuServices.h"
 #include "spiders/Spider.h"
 #include "tests/FrontEndFixture.h"
 
@@ -15,7 +15,7 @@ using NavigationTest = FrontEndTest;
 
 TEST_F(NavigationTest, TheSplashFadesInHoldsFadesOutAndLeadsToTheMenuAfterThreeAndAHalfSeconds) {
     load("splash");
-    const Image& picture = *find<splashFade>()->splashImage.get();
+    const Image& picture = *find<SplashFade>()->splashImage.get();
     // Frames counted from the splash's first; its clock starts there.
     const struct {
         int frame;
@@ -37,7 +37,7 @@ TEST_F(NavigationTest, TheSplashFadesInHoldsFadesOutAndLeadsToTheMenuAfterThreeA
 TEST_F(NavigationTest, ThePlayButtonIsLockedBehindItsLoaderForTheMenusFirstThreeSeconds) {
     useAdverts(platform::AdFill::NoFill);
     load("menu");
-    const playbutton& lock = *find<playbutton>();
+    const PlayButtonLock& lock = *find<PlayButtonLock>();
     int lockedFrames = 0;
     for (int frame = 1; frame <= 240; ++frame) {
         EXPECT_EQ(lock.loader->activeSelf(), lock.locked()) << "frame " << frame;
@@ -55,7 +55,7 @@ TEST_F(NavigationTest, AStartWithAnAdvertLoadedShowsItAndGoesOnWithOneClickAndOn
     useAdverts(platform::AdFill::Normal);
     load("menu");
     t.seconds(3.1f);
-    ASSERT_EQ(find<GameMobileAdsInitializer>()->interstitial().state(), "loaded");
+    ASSERT_EQ(find<MenuServices>()->interstitial().state(), "loaded");
     oneShots("click");
     const std::uint64_t loads = t.engine.sceneLoads();
 
@@ -75,7 +75,7 @@ TEST_F(NavigationTest, AStartWithAnAdvertLoadedShowsItAndGoesOnWithOneClickAndOn
     t.frames(30);
     EXPECT_EQ(t.engine.sceneLoads(), loads + 1);
     EXPECT_EQ(oneShots("click"), 1);
-    EXPECT_FALSE(GameMobileAdsInitializer::adPlayed);
+    EXPECT_FALSE(MenuServices::adPlayed);
 }
 
 TEST_F(NavigationTest, AStartWithNoAdvertLoadedGoesOnAtOnce) {
@@ -88,7 +88,7 @@ TEST_F(NavigationTest, AStartWithNoAdvertLoadedGoesOnAtOnce) {
         ASSERT_TRUE(press("play"));
         // The next frame asks for the game, which starts with the frame after.
         t.frames(1);
-        EXPECT_FALSE(GameMobileAdsInitializer::adPlayed);
+        EXPECT_FALSE(MenuServices::adPlayed);
         EXPECT_EQ(oneShots("click"), 1);
         t.frames(1);
         EXPECT_EQ(scene(), "game");
@@ -191,7 +191,7 @@ TEST_F(NavigationTest, EveryWayBetweenScenesLandsInASceneWhoseTimeRuns) {
     t.frames(2);
     ASSERT_EQ(scene(), "menu");
     t.seconds(3.1f);
-    EXPECT_FALSE(find<playbutton>()->locked());
+    EXPECT_FALSE(find<PlayButtonLock>()->locked());
 }
 
 TEST_F(NavigationTest, TheCloseButtonAsksBeforeLeavingAndATapOnASpiderBeneathItOnlyPressesTheButton) {

@@ -101,7 +101,7 @@ TEST_F(PowerUpTest, DarknessPaysThirtyInItsReleaseFrameAndTouchesNoSpider) {
 
 TEST_F(PowerUpTest, WhileTheFreezeActsSleepWavesWakeNoEarlierSleeper) {
     GameObject& freeze = *starter().delivery.powerUp("frozen");
-    const frozenScript& script = *freeze.get<frozenScript>();
+    const FreezePowerUp& script = *freeze.get<FreezePowerUp>();
     // Released just after a wave: the next two come during the freeze, the third after it.
     releaseWith(freeze, 20);
     EXPECT_TRUE(script.snowfall->activeSelf());
@@ -279,7 +279,7 @@ TEST_F(PowerUpTest, AVictoryOrAReviveDuringAShockOrACureEndsItCleanly) {
         t.seconds(1.5f);
         const std::vector<ObjectRef> held = starter().liveSpiders();
         if (c.victory) Round::score = Round::victoryScore;
-        else rewardedAdinitialise::adPlayed = true;
+        else RewardedAdvert::adPlayed = true;
         t.frames(2);
         for (const ObjectRef& o : held) EXPECT_FALSE(o) << "cleared from the field";
         untilRest(powerUp);

@@ -1,6 +1,6 @@
 // Screens of any shape: the camera takes the screen's aspect, the background covers what it
 // shows, and the interface keeps to the screen's edges.
-#include "frontend/ScreenSetting.h"
+#include "frontend/ScreenFit.h"
 #include "tests/FrontEndFixture.h"
 
 namespace swarm::test {
@@ -9,15 +9,15 @@ namespace {
 struct ScreenFitTest : FrontEndTest {
     // A scene of a camera of orthographic size 5 and a background showing `sprite`, fitted to a
     // screen of `screen` pixels.
-    ScreenSetting& fit(Vec2 screen, const std::string& sprite, float keepWidth = 0) {
+    ScreenFit& fit(Vec2 screen, const std::string& sprite, float keepWidth = 0) {
         t.engine.device().setScreenSize(screen);
         t.engine.addScene("fit", [sprite, keepWidth](Scene& scene) {
-            ScreenSetting& setting = buildFittedView(scene, {0, 0, -10}, 5, "sprites/background.svg");
+            ScreenFit& setting = buildFittedView(scene, {0, 0, -10}, 5, "sprites/background.svg");
             setting.keepWidth = keepWidth;
             setting.background->get<SpriteRenderer>()->sprite = sprite;
         });
         load("fit");
-        return *find<ScreenSetting>();
+        return *find<ScreenFit>();
     }
 };
 
@@ -33,7 +33,7 @@ TEST_F(ScreenFitTest, TheBackgroundCoversExactlyWhatTheCameraShowsOnAnyScreen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y));
-        const ScreenSetting& setting = fit(c.screen, "sprites/background.svg");
+        const ScreenFit& setting = fit(c.screen, "sprites/background.svg");
         const Camera& camera = *setting.Maincamera.get();
         EXPECT_FLOAT_EQ(camera.aspect, c.screen.x / c.screen.y);
         const Vec3 scale = setting.background->localScale();
@@ -49,14 +49,14 @@ TEST_F(ScreenFitTest, TheBackgroundCoversExactlyWhatTheCameraShowsOnAnyScreen) {
 TEST_F(ScreenFitTest, WithoutAPictureToMeasureTheCameraIsFittedAndTheBackgroundLeftAlone) {
     for (const char* sprite : {"", "sprites/no-such-picture.svg"}) {
         SCOPED_TRACE(sprite);
-        const ScreenSetting& setting = fit({1080, 2400}, sprite);
+        const ScreenFit& setting = fit({1080, 2400}, sprite);
         EXPECT_FLOAT_EQ(setting.Maincamera->aspect, 0.45f);
         EXPECT_EQ(setting.background->localScale(), (Vec3{1, 1, 1}));
     }
 }
 
 TEST_F(ScreenFitTest, AKeptWidthShowsMoreAboveAndBelowOnANarrowScreenAndTheFitHoldsUntilTheNextScene) {
-    const ScreenSetting& setting = fit({1080, 2400}, "sprites/background.svg", 5.625f);
+    const ScreenFit& setting = fit({1080, 2400}, "sprites/background.svg", 5.625f);
     const Camera& camera = *setting.Maincamera.get();
     EXPECT_NEAR(camera.visibleWidth(), 5.625f, 1e-4f);
     EXPECT_NEAR(camera.orthographicSize, 6.25f, 1e-4f);
@@ -67,16 +67,16 @@ TEST_F(ScreenFitTest, AKeptWidthShowsMoreAboveAndBelowOnANarrowScreenAndTheFitHo
     // Turned mid-scene, the scene keeps its fit (the window shows it whole, letterboxed).
     t.engine.device().setScreenSize({1920, 1080});
     t.frames(5);
-    EXPECT_FLOAT_EQ(find<ScreenSetting>()->Maincamera->aspect, 0.5625f);
+    EXPECT_FLOAT_EQ(find<ScreenFit>()->Maincamera->aspect, 0.5625f);
     load("fit");
-    EXPECT_FLOAT_EQ(find<ScreenSetting>()->Maincamera->aspect, 1920.0f / 1080);
+    EXPECT_FLOAT_EQ(find<ScreenFit>()->Maincamera->aspect, 1920.0f / 1080);
 
     // Fitted again, as for a phone back upright, the scene is as it would have started on the
     // screen it has now: from the camera's own height, not the one a narrower screen gave it.
     fit({1080, 2400}, "sprites/background.svg", 5.625f);
     t.engine.device().setScreenSize({1080, 1920});
     fitSceneAgain(t.scene());
-    const ScreenSetting& again = *find<ScreenSetting>();
+    const ScreenFit& again = *find<ScreenFit>();
     EXPECT_FLOAT_EQ(again.Maincamera->aspect, 0.5625f);
     EXPECT_EQ(again.Maincamera->orthographicSize, 5);
     EXPECT_NEAR(19.2f * again.background->localScale().y, again.Maincamera->visibleHeight(), 1e-4f);

@@ -35,14 +35,14 @@ TEST_F(StarterTest, ANewGameClearsTheFlagsTheLastOneLeftSet) {
     PowerUpFlags::cure = true;
     PowerUpFlags::bubblePopped = true;
     Round::handActive = true;
-    rewardedAdinitialise::adPlayed = true;
+    RewardedAdvert::adPlayed = true;
     t.engine.loadScene("game");
     t.frames(1);
     EXPECT_FALSE(PowerUpFlags::frozenActive);
     EXPECT_FALSE(PowerUpFlags::cure);
     EXPECT_FALSE(PowerUpFlags::bubblePopped);
     EXPECT_FALSE(Round::handActive);
-    EXPECT_FALSE(rewardedAdinitialise::adPlayed);
+    EXPECT_FALSE(RewardedAdvert::adPlayed);
     EXPECT_EQ(starter().end.revives(), 0) << "no revive is granted from the last game's advert";
     EXPECT_EQ(Round::gameoverLimit, 100);
 }

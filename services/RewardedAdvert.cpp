@@ -1,4 +1,4 @@
-#include "services/RewardedAdinitialise.h"
+#include "services/RewardedAdvert.h"
 
 #include <utility>
 
@@ -6,14 +6,14 @@
 
 namespace swarm {
 
-void rewardedAdinitialise::onCreate() {
+void RewardedAdvert::onCreate() {
     platform::AdService& ads = engine().adverts();
     ads.setiOSAppPauseOnBackground(true);
     ads.initialize([] {});
     CreateAndLoadRewardedAd();
 }
 
-void rewardedAdinitialise::onFrame() {
+void RewardedAdvert::onFrame() {
     const AdvertSlot::Heard heard = rewardedAd_.listen();
     if (heard.failedToLoad) HandleRewardedAdFailedToLoad();
     if (heard.earnedReward) HandleUserEarnedReward();
@@ -21,38 +21,38 @@ void rewardedAdinitialise::onFrame() {
     if (rewardedAd_.retryDue(time().unscaledTime)) CreateAndLoadRewardedAd();
 }
 
-void rewardedAdinitialise::CreateAndLoadRewardedAd() {
+void RewardedAdvert::CreateAndLoadRewardedAd() {
     rewardedAd_.createAndLoad(engine().adverts(), kRewardedUnit.in(engine().settings()));
 }
 
-void rewardedAdinitialise::UserChoseToWatchAd() {
+void RewardedAdvert::UserChoseToWatchAd() {
     if (rewardedAd_.showing()) return;
     if (!rewardedAd_.isLoaded()) {
-        rewardedAdinitialise::adPlayed = true;
+        RewardedAdvert::adPlayed = true;
         return;
     }
     rewardedAd_.show();
     if (!rewardedAd_.isLoaded()) CreateAndLoadRewardedAd();
 }
 
-void rewardedAdinitialise::HandleRewardedAdFailedToLoad() {
+void RewardedAdvert::HandleRewardedAdFailedToLoad() {
     // Tried again from the frame hook after a pause that grows with every failure.
     if (!rewardedAd_.isLoaded()) rewardedAd_.retryLater(time().unscaledTime);
 }
 
-void rewardedAdinitialise::HandleUserEarnedReward() { rewardEarned_ = true; }
+void RewardedAdvert::HandleUserEarnedReward() { rewardEarned_ = true; }
 
-void rewardedAdinitialise::HandleRewardedAdClosed() {
+void RewardedAdvert::HandleRewardedAdClosed() {
     // The revive comes once the advert is out of the way: until then it covers a game that would
     // run on unseen.
-    if (std::exchange(rewardEarned_, false)) rewardedAdinitialise::adPlayed = true;
+    if (std::exchange(rewardEarned_, false)) RewardedAdvert::adPlayed = true;
     if (!rewardedAd_.isLoaded() && !rewardedAd_.loading() && !rewardedAd_.retryPending()) CreateAndLoadRewardedAd();
 }
 
 // ---- In the game scene ----
 
-rewardedAdinitialise& addRewardedAdvert(Scene& scene) {
-    return scene.create("rewardedAdinitialise").add<rewardedAdinitialise>();
+RewardedAdvert& addRewardedAdvert(Scene& scene) {
+    return scene.create("rewardedAdinitialise").add<RewardedAdvert>();
 }
 
 }  // namespace swarm

@@ -1,10 +1,10 @@
-#include "frontend/TopScore.h"
+#include "frontend/HighScoreList.h"
 
 #include "frontend/HighScoreTable.h"
 
 namespace swarm {
 
-void TopScore::onCreate() {
+void HighScoreList::onCreate() {
     if (!scoreTemplate || !scoreContainer) return;
     // Shown in stored order: the writer keeps the table descending.
     const HighScore table = storedHighScores(engine().prefs().all());

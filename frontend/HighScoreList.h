@@ -6,7 +6,7 @@
 namespace swarm {
 
 // Lays the stored best scores out as rows, once, when the high-score screen is created.
-class TopScore : public BehaviourOf<TopScore> {
+class HighScoreList : public BehaviourOf<HighScoreList> {
 public:
     static constexpr int kMaxRows = 7;
 

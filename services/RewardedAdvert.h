@@ -7,7 +7,7 @@ namespace swarm {
 
 // In the game: keeps one rewarded advert loaded and shows it when the player asks for a revive;
 // watching it to the end earns the revive.
-class rewardedAdinitialise : public BehaviourOf<rewardedAdinitialise> {
+class RewardedAdvert : public BehaviourOf<RewardedAdvert> {
 public:
     template <class Self, class Visit>
     static void publicFields(Self&, Visit&&) {}
@@ -34,8 +34,8 @@ private:
     bool rewardEarned_ = false;
 };
 
-SWARM_SHARED_STATIC(rewardedAdinitialise, adPlayed);
+SWARM_SHARED_STATIC(RewardedAdvert, adPlayed);
 
-rewardedAdinitialise& addRewardedAdvert(Scene& scene);
+RewardedAdvert& addRewardedAdvert(Scene& scene);
 
 }  // namespace swarm

@@ -4,7 +4,7 @@
 namespace swarm {
 
 // The play button's press animation, on the button's own animation player.
-class button_animation : public BehaviourOf<button_animation> {
+class ButtonPress : public BehaviourOf<ButtonPress> {
 public:
     template <class Self, class Visit>
     static void publicFields(Self&, Visit&&) {}

@@ -1,10 +1,10 @@
-#include "frontend/ButtonAnimation.h"
+#include "frontend/ButtonPress.h"
 
 #include "scenes/Ui.h"
 
 namespace swarm {
 
-void button_animation::button_touch() {
+void ButtonPress::button_touch() {
     if (AnimationPlayer* player = object().get<AnimationPlayer>()) player->play("PlayButton");
 }
 
@@ -13,7 +13,7 @@ void animatePresses(GameObject& button) {
     // A squeeze and a bounce back.
     player.addClip(ui::clip("PlayButton", 0.3f, false,
                             {{"", AnimatedProperty::Scale, {{0, 1}, {0.08f, 0.85f}, {0.2f, 1.08f}, {0.3f, 1}}}}));
-    auto& animation = button.add<button_animation>();
+    auto& animation = button.add<ButtonPress>();
     Button& press = *button.get<Button>();
     press.onClick = [&animation, action = std::move(press.onClick)] {
         animation.button_touch();

@@ -10,7 +10,7 @@ namespace swarm {
 // In the menu: starts the advertising service, keeps one interstitial advert loaded and shows it
 // when the player starts a game; starts the push-notification service and asks for its
 // permission.
-class GameMobileAdsInitializer : public BehaviourOf<GameMobileAdsInitializer> {
+class MenuServices : public BehaviourOf<MenuServices> {
 public:
     template <class Self, class Visit>
     static void publicFields(Self&, Visit&&) {}
@@ -39,7 +39,7 @@ private:
     AdvertSlot interstitial_{platform::AdKind::Interstitial};
 };
 
-SWARM_SHARED_LASTING_AS(GameMobileAdsInitializer, adPlayed, "MainMenu.adPlayed");
+SWARM_SHARED_LASTING_AS(MenuServices, adPlayed, "MainMenu.adPlayed");
 
 // The menu's advert behaviour; returns what its play button does.
 std::function<void()> bindInterstitialAdvert(Scene& scene);

@@ -1,8 +1,8 @@
-#include "frontend/ScreenSetting.h"
+#include "frontend/ScreenFit.h"
 
 namespace swarm {
 
-void ScreenSetting::AdjustScreen() {
+void ScreenFit::AdjustScreen() {
     Camera* camera = Maincamera.get();
     const Vec2 screen = engine().device().displaySize();
     if (!camera || screen.x <= 0 || screen.y <= 0) return;
@@ -27,16 +27,16 @@ void ScreenSetting::AdjustScreen() {
 
 void fitSceneAgain(Scene& scene) {
     for (Behaviour* b : scene.list<Behaviour>())
-        if (auto* fit = dynamic_cast<ScreenSetting*>(b)) fit->AdjustScreen();
+        if (auto* fit = dynamic_cast<ScreenFit*>(b)) fit->AdjustScreen();
 }
 
-ScreenSetting& buildFittedView(Scene& scene, Vec3 position, float orthographicSize, const std::string& sprite) {
+ScreenFit& buildFittedView(Scene& scene, Vec3 position, float orthographicSize, const std::string& sprite) {
     GameObject& cameraObject = scene.create("Main Camera");
     cameraObject.setPosition(position);
     auto& camera = cameraObject.add<Camera>();
     camera.orthographicSize = orthographicSize;
 
-    auto& fit = scene.create("ScreenSetting").add<ScreenSetting>();
+    auto& fit = scene.create("ScreenSetting").add<ScreenFit>();
     fit.Maincamera = &camera;
     if (sprite.empty()) return fit;
     GameObject& background = scene.create("Background");

@@ -1,10 +1,10 @@
-#include "services/GameMobileAdsInitializer.h"
+#include "services/MenuServices.h"
 
 #include "services/AdUnits.h"
 
 namespace swarm {
 
-void GameMobileAdsInitializer::onCreate() {
+void MenuServices::onCreate() {
     platform::AdService& ads = engine().adverts();
     ads.setiOSAppPauseOnBackground(true);
     ads.initialize([] {});
@@ -12,7 +12,7 @@ void GameMobileAdsInitializer::onCreate() {
     setUpPush();
 }
 
-void GameMobileAdsInitializer::setUpPush() {
+void MenuServices::setUpPush() {
     platform::PushService& push = engine().push();
     push.beginSetUp(kPushAppId.in(engine().settings()), "");
     push.handleNotificationOpened(HandleNotificationOpened);
@@ -21,40 +21,40 @@ void GameMobileAdsInitializer::setUpPush() {
     push.promptForPermission(PromptForPushNotificationsResponse);
 }
 
-void GameMobileAdsInitializer::onFrame() {
+void MenuServices::onFrame() {
     const AdvertSlot::Heard heard = interstitial_.listen();
     if (heard.failedToLoad) HandleOnAdFailedToLoad();
     if (heard.closed) HandleOnAdClosed();
     if (interstitial_.retryDue(time().unscaledTime)) CreateAndLoadInterstitialAd();
 }
 
-void GameMobileAdsInitializer::CreateAndLoadInterstitialAd() {
+void MenuServices::CreateAndLoadInterstitialAd() {
     interstitial_.createAndLoad(engine().adverts(), kInterstitialUnit.in(engine().settings()));
 }
 
-void GameMobileAdsInitializer::UserChoseToWatchAd() {
+void MenuServices::UserChoseToWatchAd() {
     // A second tap while the advert covers the menu is the advert's, not a second start.
     if (interstitial_.showing()) return;
     if (interstitial_.isLoaded()) interstitial_.show();
-    else GameMobileAdsInitializer::adPlayed = true;
+    else MenuServices::adPlayed = true;
 }
 
-void GameMobileAdsInitializer::HandleOnAdFailedToLoad() {
+void MenuServices::HandleOnAdFailedToLoad() {
     // Tried again from the frame hook after a pause that grows with every failure: offline, a
     // retry at once would only fail again, without end.
     if (!interstitial_.isLoaded()) interstitial_.retryLater(time().unscaledTime);
 }
 
-void GameMobileAdsInitializer::HandleOnAdClosed() {
+void MenuServices::HandleOnAdClosed() {
     if (!interstitial_.isLoaded() && !interstitial_.loading() && !interstitial_.retryPending())
         CreateAndLoadInterstitialAd();
-    GameMobileAdsInitializer::adPlayed = true;
+    MenuServices::adPlayed = true;
 }
 
 // ---- In the menu ----
 
 std::function<void()> bindInterstitialAdvert(Scene& scene) {
-    auto& ads = scene.create("GameMobileAdsInitializer").add<GameMobileAdsInitializer>();
+    auto& ads = scene.create("GameMobileAdsInitializer").add<MenuServices>();
     return [&ads] { ads.UserChoseToWatchAd(); };
 }
 

@@ -7,7 +7,7 @@ namespace swarm {
 // stretched to cover exactly what the camera shows, on any screen. The scene keeps that fit
 // until the next scene is loaded, or until a phone turned on its side is upright again
 // (fitSceneAgain).
-class ScreenSetting : public BehaviourOf<ScreenSetting> {
+class ScreenFit : public BehaviourOf<ScreenFit> {
 public:
     // The background picture is imported at this many pixels per world unit.
     static constexpr float kPixelsPerUnit = 100;
@@ -36,8 +36,8 @@ private:
 void fitSceneAgain(Scene& scene);
 
 // A scene's camera at `position` showing `orthographicSize` world units above and below it, and
-// its background picture, fitted to the screen by the ScreenSetting returned. An empty `sprite`
+// its background picture, fitted to the screen by the ScreenFit returned. An empty `sprite`
 // leaves the scene without a picture, over the camera's own colour.
-ScreenSetting& buildFittedView(Scene& scene, Vec3 position, float orthographicSize, const std::string& sprite);
+ScreenFit& buildFittedView(Scene& scene, Vec3 position, float orthographicSize, const std::string& sprite);
 
 }  // namespace swarm
