@@ -3,7 +3,7 @@
 
 namespace swarm {
 
-// The darkness: 30 points at once, then DarknessPowerUp clouds pour in over the field.
+// The darkness: 30 points at once, then dark clouds pour in over the field.
 class DarknessPowerUp : public PowerUpCycle<DarknessPowerUp> {
 public:
     ObjectRef smoke;
