@@ -91,8 +91,10 @@ void Bot::beforeFrame(Session& session) {
     }
     const Sight sight = look(session, session.starter());
     noticeChanges(sight);
-    // A finger on the field when the game ends comes up; the end screen's button is next.
-    if (sight.gameOver && plan_.gesture != Gesture::None && plan_.aim != Aim::Button) {
+    // A finger on the field comes up when the game ends or a panel holds it (a blade dragged
+    // when a tap slipped onto the pause button would wait for ever): the button is next.
+    const bool held = sight.gameOver || sight.buttonAt.has_value();
+    if (held && plan_.gesture != Gesture::None && (plan_.gesture != Gesture::Tap || plan_.aim != Aim::Button)) {
         if (plan_.down) lift(engine, now);
         plan_ = {};
     }

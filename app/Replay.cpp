@@ -491,6 +491,14 @@ void ReplayPlayback::afterFrame(Engine& engine) {
     if (done(engine)) feedUpTo(engine, frame + 1);
 }
 
+// Runs recorded with the first two hash formats counted a game's kills by the spiders' serials,
+// which start again with every game: a run of several games counted too few. Their kills are
+// not compared.
+Json ReplayPlayback::comparable(Json summary) const {
+    if (replay_.start.hashFormat < HashFormat::AllStatics) summary.erase("kills");
+    return summary;
+}
+
 ReplayOutcome ReplayPlayback::outcome(Session& session) const {
     ReplayOutcome outcome;
     outcome.summary = session.summary();
@@ -501,7 +509,7 @@ ReplayOutcome ReplayPlayback::outcome(Session& session) const {
         outcome.mismatch = "the replay stopped before its end";
     else if (outcome.endHash != replay_.endHash)
         outcome.mismatch = "the state at the end differs from the recording's";
-    else if (outcome.summary != replay_.summary)
+    else if (comparable(outcome.summary) != comparable(replay_.summary))
         outcome.mismatch = "the summary differs: recorded " + replay_.summary.dump() + ", played " + outcome.summary.dump();
     return outcome;
 }

@@ -140,6 +140,8 @@ private:
     ReplayPlayback(Replay replay, std::unique_ptr<platform::ScratchFolder> prefs);
     // Carries out the recorded inputs fed before `frame`, and those before it not yet fed.
     void feedUpTo(Engine& engine, std::uint64_t frame);
+    // A summary as far as the recording's format lets it be compared.
+    Json comparable(Json summary) const;
 
     Replay replay_;
     std::unique_ptr<platform::ScratchFolder> prefs_;

@@ -335,7 +335,8 @@ void Spider::kill(KillCause cause, KillPay pay) {
         case KillCause::Particle: IsBeamHit = true; break;
         case KillCause::Shock: isVibrating = true; break;
     }
-    ++Round::kills;
+    // A spider the field was cleared of in this frame is no kill to count, whatever it still pays.
+    if (!object().destroyed()) ++Round::kills;
 }
 
 std::int32_t Spider::firstActiveSkin() const {
