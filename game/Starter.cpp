@@ -74,13 +74,8 @@ bool Starter::holdWhilePaused() {
 }
 
 void Starter::countLiveSpiders() {
-    scene().findWithTag("spider", tagged_);
     // A new list every frame, in the room the last one had.
-    spiders.clear();
-    for (GameObject* found : tagged_) {
-        const Spider* s = found->get<Spider>();
-        if (s && !s->IsDestroy) spiders.emplace_back(found);
-    }
+    findLiveSpiders(scene(), tagged_, spiders);
     Round::spiderCounter = static_cast<float>(spiders.size());
     engine().audio().setPaused(false);
 }

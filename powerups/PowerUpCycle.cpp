@@ -12,11 +12,9 @@ constexpr std::size_t kFullField = 75;
 }  // namespace
 
 std::vector<ObjectRef> snapshotLiveSpiders(Scene& scene) {
+    std::vector<GameObject*> room;
     std::vector<ObjectRef> live;
-    for (GameObject* found : scene.findWithTag("spider")) {
-        const Spider* s = found->get<Spider>();
-        if (s && !s->IsDestroy) live.emplace_back(found);
-    }
+    findLiveSpiders(scene, room, live);
     return live;
 }
 

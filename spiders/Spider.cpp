@@ -322,6 +322,15 @@ void Spider::SplitSpider(bool top, bool right) {
     }
 }
 
+void findLiveSpiders(Scene& scene, std::vector<GameObject*>& room, std::vector<ObjectRef>& live) {
+    scene.findWithTag("spider", room);
+    live.clear();
+    for (GameObject* found : room) {
+        const Spider* s = found->get<Spider>();
+        if (s && !s->IsDestroy) live.emplace_back(found);
+    }
+}
+
 // ---- Death ----
 
 void Spider::kill(KillCause cause, KillPay pay) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "rules/Round.h"
 #include "scenes/Engine.h"
@@ -156,5 +157,9 @@ private:
     std::deque<double> smokeFalls;  // the moments the smoke sets the spider falling, in order
     RoutineHandle smokeFall;
 };
+
+// The live spiders: every active object tagged "spider" whose Spider is not dying, in the order the
+// tag search finds them, into `live`; `room` is the search's, kept between calls to spare it.
+void findLiveSpiders(Scene& scene, std::vector<GameObject*>& room, std::vector<ObjectRef>& live);
 
 }  // namespace swarm
