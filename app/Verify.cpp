@@ -1,0 +1,252 @@
+#include "app/Verify.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <sstream>
+
+#include "app/GameRun.h"
+#include "app/Options.h"
+#include "frontend/HighScoreTable.h"
+#include "game/Starter.h"
+#include "platform/SharedStatics.h"
+#include "scenes/SceneNames.h"
+
+namespace swarm {
+
+namespace {
+
+constexpr std::array<std::pair<Refusal, const char*>, 9> kRefusalNames{{
+    {Refusal::Unreadable, "unreadable"},
+    {Refusal::TooLarge, "too-large"},
+    {Refusal::NotOneGame, "not-one-game"},
+    {Refusal::ChangedRules, "changed-rules"},
+    {Refusal::StepNotAllowed, "step-not-allowed"},
+    {Refusal::ImpossibleInput, "impossible-input"},
+    {Refusal::Diverged, "diverged"},
+    {Refusal::WrongClaim, "wrong-claim"},
+    {Refusal::Unfinished, "unfinished"},
+}};
+
+// What the game keeps in its preferences, neither of which changes how a game goes: the
+// first-play hints' flag and the table of best scores, which only the end screen reads.
+constexpr std::array<const char*, 2> kGamesOwnPrefs = {"HasLaunched", kHighScoreKey};
+
+Verdict refusedFor(Refusal refusal, std::string detail) {
+    Verdict verdict;
+    verdict.refusal = refusal;
+    verdict.detail = std::move(detail);
+    return verdict;
+}
+
+bool allowedStep(float dt) {
+    return dt >= static_cast<float>(kShortestStep) && dt <= static_cast<float>(kLongestStep);
+}
+
+bool realScreen(Vec2 size) { return size.x <= kLargestScreen && size.y <= kLargestScreen; }
+
+// Whether `recorded` is the value the static holds when the program starts, read as the field reads it.
+bool atStart(const platform::SharedStatics::Entry& entry, const Json& recorded) {
+    if (entry.start.is_boolean()) return recorded.is_boolean() && recorded == entry.start;
+    if (entry.start.is_number_integer()) return recorded.is_number_integer() && recorded == entry.start;
+    return recorded.is_number() && static_cast<float>(recorded.get<double>()) == static_cast<float>(entry.start.get<double>());
+}
+
+std::optional<Verdict> checkRules(const ReplayStart& start) {
+    if (start.scene != kGameScene)
+        return refusedFor(Refusal::NotOneGame, "the recording does not begin at the start of a game");
+    const platform::SharedStatics& statics = platform::SharedStatics::all();
+    for (const auto& [key, value] : start.statics.items()) {
+        const platform::SharedStatics::Entry* entry = statics.find(key);
+        // readReplay has refused statics the game does not have.
+        if (entry && !atStart(*entry, value))
+            return refusedFor(Refusal::ChangedRules, "the static " + entry->key + " does not start where a game starts it");
+    }
+    for (const auto& [key, value] : start.prefs.items()) {
+        bool own = false;
+        for (const char* name : kGamesOwnPrefs) own = own || key == name;
+        if (!own) return refusedFor(Refusal::ChangedRules, "the preferences hold more than the game keeps there");
+        if (key == "HasLaunched" && !value.is_number_integer())
+            return refusedFor(Refusal::ChangedRules, "the first-play flag is not a whole number");
+    }
+    return std::nullopt;
+}
+
+std::optional<Verdict> checkSteps(const Replay& replay) {
+    if (!allowedStep(replay.start.dt)) return refusedFor(Refusal::StepNotAllowed, "the frame step is outside what the game allows");
+    for (const Replay::Step& step : replay.steps)
+        if (!allowedStep(step.dt))
+            return refusedFor(Refusal::StepNotAllowed,
+                              "frame " + std::to_string(step.frame) + " steps outside what the game allows");
+    if (replay.frames > kLongestVerifiedGame)
+        return refusedFor(Refusal::TooLarge, "the recording runs longer than any game: " + std::to_string(replay.frames) + " frames");
+    return std::nullopt;
+}
+
+std::optional<Verdict> checkInputs(const Replay& replay) {
+    if (!realScreen(replay.start.screen)) return refusedFor(Refusal::ImpossibleInput, "the screen is larger than any screen");
+    Vec2 screen = replay.start.screen;
+    std::set<int> down;
+    std::uint64_t frame = 0;
+    int inFrame = 0;
+    for (const Replay::TimedAction& timed : replay.actions) {
+        const Action& action = timed.action;
+        auto impossible = [&](const std::string& what) {
+            return refusedFor(Refusal::ImpossibleInput, "frame " + std::to_string(timed.frame) + ": " + what);
+        };
+        inFrame = timed.frame == frame ? inFrame + 1 : 1;
+        frame = timed.frame;
+        if (inFrame > kMostInputsPerFrame) return impossible("more inputs than fingers make before one frame");
+        switch (action.kind) {
+            case Action::Kind::Load:
+                return refusedFor(Refusal::NotOneGame, "the recording loads a scene: a game on the board is one game from its start");
+            case Action::Kind::Screen:
+                if (!realScreen(action.screenSize) || (action.displaySize && !realScreen(*action.displaySize)))
+                    return impossible("a screen larger than any screen");
+                screen = action.screenSize;
+                break;
+            case Action::Kind::Finger: {
+                const FingerEvent& finger = action.finger;
+                if (finger.id < 0) return impossible("a finger with a negative id");
+                const Vec2 p = finger.position;
+                if (finger.kind != FingerEvent::Kind::Cancel && !(p.x >= 0 && p.x <= screen.x && p.y >= 0 && p.y <= screen.y))
+                    return impossible("a finger off the screen");
+                if (finger.kind == FingerEvent::Kind::Down) down.insert(finger.id);
+                if (finger.kind == FingerEvent::Kind::Up || finger.kind == FingerEvent::Kind::Cancel) down.erase(finger.id);
+                if (static_cast<int>(down.size()) > kMostFingersDown) return impossible("more fingers down than two hands have");
+                break;
+            }
+            case Action::Kind::Press:
+            case Action::Kind::Advert: break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string claimedText(const Json& value) { return value.is_primitive() ? platform::clipped(value.dump(), 24) : "something else"; }
+
+// The first field of the summary the recording claims that the replay did not produce.
+std::string wrongClaim(const Json& claimed, const Json& played) {
+    for (const auto& [key, value] : played.items()) {
+        auto it = claimed.find(key);
+        if (it == claimed.end()) return "the recording's summary leaves out the " + key;
+        if (*it != value)
+            return "the recording claims " + key + " " + claimedText(*it) + ", the replay made " + value.dump();
+    }
+    return "the recording's summary claims more than a game reports";
+}
+
+}  // namespace
+
+const char* toString(Refusal refusal) {
+    for (const auto& [r, name] : kRefusalNames)
+        if (r == refusal) return name;
+    return "?";
+}
+
+std::optional<Refusal> refusalNamed(std::string_view name) {
+    for (const auto& [r, known] : kRefusalNames)
+        if (name == known) return r;
+    return std::nullopt;
+}
+
+Json toJson(const Verdict& verdict) {
+    Json out;
+    out["verified"] = verdict.verified();
+    if (verdict.refusal) {
+        out["reason"] = toString(*verdict.refusal);
+        out["detail"] = verdict.detail;
+        return out;
+    }
+    out["score"] = verdict.score;
+    out["result"] = verdict.result;
+    out["frames"] = verdict.frames;
+    out["seconds"] = verdict.seconds;
+    out["kills"] = verdict.kills;
+    out["seed"] = verdict.seed;
+    out["endHash"] = hashText(verdict.endHash);
+    out["rulesVersion"] = verdict.rulesVersion ? Json(*verdict.rulesVersion) : Json();
+    out["daily"] = verdict.daily ? Json(*verdict.daily) : Json();
+    return out;
+}
+
+std::optional<Verdict> verdictFromJson(const Json& json) {
+    if (!json.is_object() || !json.contains("verified") || !json["verified"].is_boolean()) return std::nullopt;
+    Verdict verdict;
+    try {
+        if (!json["verified"].get<bool>()) {
+            verdict.refusal = refusalNamed(json.at("reason").get<std::string>());
+            if (!verdict.refusal) return std::nullopt;
+            verdict.detail = json.at("detail").get<std::string>();
+            return verdict;
+        }
+        verdict.score = json.at("score").get<std::int32_t>();
+        verdict.result = json.at("result").get<std::string>();
+        verdict.frames = json.at("frames").get<std::uint64_t>();
+        verdict.seconds = json.at("seconds").get<double>();
+        verdict.kills = json.at("kills").get<int>();
+        verdict.seed = json.at("seed").get<std::uint64_t>();
+        const std::string hash = json.at("endHash").get<std::string>();
+        if (hash.size() != 16 || hash.find_first_not_of("0123456789abcdef") != std::string::npos) return std::nullopt;
+        verdict.endHash = std::stoull(hash, nullptr, 16);
+        for (auto [key, field] : {std::pair{"rulesVersion", &verdict.rulesVersion}, std::pair{"daily", &verdict.daily}})
+            if (json.contains(key) && !json[key].is_null()) *field = json[key].get<std::string>();
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+    return verdict;
+}
+
+std::optional<Replay> checkRecording(std::string_view text, Verdict& refused) {
+    if (text.size() > kLongestRecording) {
+        refused = refusedFor(Refusal::TooLarge, "the recording is longer than any game's");
+        return std::nullopt;
+    }
+    std::istringstream in{std::string(text)};
+    std::string error;
+    std::optional<Replay> replay = readReplay(in, "the recording", error);
+    if (!replay) {
+        refused = refusedFor(Refusal::Unreadable, error);
+        return std::nullopt;
+    }
+    for (const auto& check : {checkRules(replay->start), checkSteps(*replay), checkInputs(*replay)})
+        if (check) {
+            refused = *check;
+            return std::nullopt;
+        }
+    return replay;
+}
+
+Verdict verifyRecording(std::string_view text) {
+    Verdict verdict;
+    std::optional<Replay> replay = checkRecording(text, verdict);
+    if (!replay) return verdict;
+    const std::uint64_t claimedEnd = replay->endHash;
+    const Json claimed = replay->summary;
+    // The statics the recording does not name start where the program starts them.
+    platform::SharedStatics::all().resetToStart();
+    GameRun run(std::move(*replay));
+    while (!run.done()) run.frame(0);
+    const ReplayOutcome outcome = run.outcome();
+    Session& session = run.session();
+    if (outcome.endHash != claimedEnd || (!outcome.mismatch.empty() && outcome.summary == claimed))
+        return refusedFor(Refusal::Diverged, outcome.mismatch);
+    if (outcome.summary != claimed) return refusedFor(Refusal::WrongClaim, wrongClaim(claimed, outcome.summary));
+    Starter* starter = session.starter();
+    if (run.engine().sceneLoads() != 1 || !starter)
+        return refusedFor(Refusal::NotOneGame, "the recording leaves its game for another scene");
+    const std::string result = session.result();
+    if (result != "won" && result != "lost") return refusedFor(Refusal::Unfinished, "the game had not ended when the recording did");
+    const Label* display = starter->scoreBoardObj ? starter->scoreBoardObj->get<Label>() : nullptr;
+    verdict.score = displayedScore(display ? display->text : std::string{});
+    verdict.result = result;
+    verdict.frames = run.engine().time().frameCount;
+    verdict.seconds = run.engine().time().time;
+    verdict.kills = session.kills();
+    verdict.seed = run.engine().seed();
+    verdict.endHash = outcome.endHash;
+    return verdict;
+}
+
+}  // namespace swarm
