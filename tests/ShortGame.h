@@ -34,7 +34,9 @@ inline Json recordShortGame(std::uint64_t seed, const std::filesystem::path& fil
                 for (GameObject* o : engine.scene().findWithTag("spider")) {
                     const Spider* spider = o->get<Spider>();
                     const Vec2 p = engine.scene().mainCamera()->worldToScreen(o->position(), screen);
-                    if (!spider || spider->IsDestroy || p.x < 0 || p.y < 0 || p.x > screen.x || p.y > screen.y) continue;
+                    // The buttons over the field (pause, the power meter) are left alone.
+                    if (!spider || spider->IsDestroy || p.x < 0 || p.x > screen.x || p.y < 0.2f * screen.y || p.y > 0.85f * screen.y)
+                        continue;
                     // Every fourth tap goes to a sleeper, which kills it.
                     if (spider->isSleep != (frame % (4 * kTapEvery) == 0)) continue;
                     at = p;

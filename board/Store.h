@@ -1,0 +1,110 @@
+#pragma once
+// The board's games, in SQLite or PostgreSQL with the same schema, set up and brought up to
+// date by numbered migrations that each database records as it applies them.
+//
+// The queue is the table of games itself. A worker claims the oldest queued game whose lease
+// has run out, taking a lease of its own with a fresh token (on PostgreSQL with FOR UPDATE SKIP
+// LOCKED, so that workers of several processes never wait for each other; on SQLite by a single
+// UPDATE, which runs alone); the verdict is kept only by the worker that still holds the
+// token, and only while the game is queued. A worker killed mid-way leaves a lease that runs
+// out, and the game is taken again; whatever happens, a game gets one verdict.
+//
+// The best verified game of each device on each board (all games, and each daily game's date)
+// is kept beside, as verdicts come in, so reading a board is one walk down an index.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/Database.h"
+#include "board/Decision.h"
+
+namespace swarm::board {
+
+enum class GameState { Queued, Verified, Rejected };
+const char* toString(GameState state);
+
+struct NewGame {
+    std::string deviceKey;
+    std::string name;
+    std::string recording;  // the gzip file as it came
+    std::int64_t submittedAt = 0;
+};
+
+struct GameInfo {
+    std::string id;
+    std::string name;
+    GameState state = GameState::Queued;
+    std::int64_t submittedAt = 0;
+    // When verified:
+    std::int64_t score = 0;
+    std::string result;
+    std::int64_t frames = 0;
+    double seconds = 0;
+    std::int64_t kills = 0;
+    std::optional<std::string> daily;
+    std::optional<std::string> rulesVersion;
+    // When rejected:
+    std::string reason;
+    std::string detail;
+};
+
+struct BoardEntry {
+    std::string id;
+    std::string name;
+    std::int64_t score = 0;
+    std::int64_t submittedAt = 0;
+};
+
+struct Claim {
+    std::string id;
+    std::string token;
+    std::string recording;
+    std::int64_t submittedAt = 0;
+    int attempts = 0;  // this one included
+};
+
+class Store {
+public:
+    // Opens the database of `url` (Database::open) and applies the migrations it lacks.
+    static std::unique_ptr<Store> open(const std::string& url, std::string& error);
+
+    Dialect dialect() const { return db_->dialect(); }
+
+    struct Added {
+        std::string id;
+        GameState state;
+        bool resent;  // the device had sent these very bytes before: that game's id
+    };
+    Added add(const NewGame& game);
+    std::optional<GameInfo> game(const std::string& id);
+    // The recording of a verified game.
+    std::optional<std::string> recording(const std::string& id);
+    // "all" or a date; best first, the earlier of equal scores first.
+    std::vector<BoardEntry> board(const std::string& board, int limit);
+    // Every game of the device, queued or not; how many there were.
+    std::int64_t deleteDevice(const std::string& deviceKey);
+
+    std::optional<Claim> claim(std::int64_t now, std::int64_t leaseSeconds);
+    enum class Completion { Done, LeaseLost, Copied };
+    // Keeps the decision while `claim` still holds its game. Copied: the same game (seed, frames
+    // and end state) is verified under another id already, and nothing was kept.
+    Completion complete(const Claim& claim, const Decision& decision, std::int64_t now);
+    // Gives the game back to the queue at once, as a worker does when its process stops.
+    void release(const Claim& claim);
+    std::int64_t queued();
+
+private:
+    explicit Store(std::unique_ptr<Database> db) : db_(std::move(db)) {}
+    void migrate();
+
+    std::unique_ptr<Database> db_;
+};
+
+// Random bytes as lower-case hexadecimal digits, two a byte.
+std::string randomHex(std::size_t bytes);
+// The SHA-256 of `data` in lower-case hexadecimal.
+std::string sha256Hex(std::string_view data);
+
+}  // namespace swarm::board

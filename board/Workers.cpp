@@ -1,0 +1,75 @@
+#include "board/Workers.h"
+
+#include <ctime>
+#include <iostream>
+
+#include "board/Gzip.h"
+
+namespace swarm::board {
+
+namespace {
+std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+}  // namespace
+
+Workers::Workers(Store& store, std::string executable, VerifyLimits limits)
+    : store_(store), executable_(std::move(executable)), limits_(limits) {}
+
+Workers::~Workers() { stop(); }
+
+void Workers::start(int count) {
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
+}
+
+void Workers::stop() {
+    stopping_ = true;
+    queued_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+}
+
+void Workers::wake() {
+    {
+        const std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    queued_.notify_one();
+}
+
+void Workers::run() {
+    while (!stopping_) {
+        bool busy = false;
+        try {
+            busy = verifyNext();
+        } catch (const std::exception& e) {
+            // The database is away: its game's lease runs out and the queue keeps it.
+            std::cerr << "spider-swarm-board: a worker waits for the database: " << e.what() << "\n";
+        }
+        if (busy) continue;
+        std::unique_lock lock(mutex_);
+        queued_.wait_for(lock, kPollInterval, [&] { return woken_ || stopping_.load(); });
+        woken_ = false;
+    }
+}
+
+bool Workers::verifyNext() {
+    const std::optional<Claim> claim = store_.claim(now(), leaseSeconds());
+    if (!claim) return false;
+    Decision decision;
+    if (claim->attempts > kMostAttempts) {
+        decision = Decision::rejected(kGaveUp, "its replay was cut off " + std::to_string(kMostAttempts) + " times");
+    } else {
+        InflateProblem problem{};
+        const std::optional<std::string> text = inflateGzip(claim->recording, kLongestRecording, problem);
+        decision = text ? verifyInChild(executable_, *text, claim->submittedAt, limits_, stopping_)
+                        : Decision::rejected(toString(Refusal::Unreadable), "the gzip file does not inflate");
+    }
+    if (stopping_) {
+        store_.release(*claim);
+        return true;
+    }
+    if (store_.complete(*claim, decision, now()) == Store::Completion::Copied)
+        store_.complete(*claim, Decision::rejected(kCopied, "the same game is on the board already"), now());
+    return true;
+}
+
+}  // namespace swarm::board
