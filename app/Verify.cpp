@@ -1,5 +1,6 @@
 #include "app/Verify.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -46,6 +47,14 @@ bool allowedStep(float dt) {
 
 bool realScreen(Vec2 size) { return size.x <= kLargestScreen && size.y <= kLargestScreen; }
 
+// Whether a finger at `p` (in the screen's pixels) is on the display the screen is centred on, or
+// just past its edge, where a pointer dragged out of a window still reports.
+bool withinReach(Vec2 p, Vec2 screen, Vec2 display) {
+    const float edge = kPastTheEdge * std::min(screen.x, screen.y);
+    const float x = std::max(0.0f, display.x - screen.x) / 2 + edge, y = std::max(0.0f, display.y - screen.y) / 2 + edge;
+    return p.x >= -x && p.x <= screen.x + x && p.y >= -y && p.y <= screen.y + y;
+}
+
 // Whether `recorded` is the value the static holds when the program starts, read as the field reads it.
 bool atStart(const platform::SharedStatics::Entry& entry, const Json& recorded) {
     if (entry.start.is_boolean()) return recorded.is_boolean() && recorded == entry.start;
@@ -86,7 +95,7 @@ std::optional<Verdict> checkSteps(const Replay& replay) {
 
 std::optional<Verdict> checkInputs(const Replay& replay) {
     if (!realScreen(replay.start.screen)) return refusedFor(Refusal::ImpossibleInput, "the screen is larger than any screen");
-    Vec2 screen = replay.start.screen;
+    Vec2 screen = replay.start.screen, display = replay.start.screen;
     std::set<int> down;
     std::uint64_t frame = 0;
     int inFrame = 0;
@@ -105,12 +114,12 @@ std::optional<Verdict> checkInputs(const Replay& replay) {
                 if (!realScreen(action.screenSize) || (action.displaySize && !realScreen(*action.displaySize)))
                     return impossible("a screen larger than any screen");
                 screen = action.screenSize;
+                display = action.displaySize.value_or(action.screenSize);
                 break;
             case Action::Kind::Finger: {
                 const FingerEvent& finger = action.finger;
                 if (finger.id < 0) return impossible("a finger with a negative id");
-                const Vec2 p = finger.position;
-                if (finger.kind != FingerEvent::Kind::Cancel && !(p.x >= 0 && p.x <= screen.x && p.y >= 0 && p.y <= screen.y))
+                if (finger.kind != FingerEvent::Kind::Cancel && !withinReach(finger.position, screen, display))
                     return impossible("a finger off the screen");
                 if (finger.kind == FingerEvent::Kind::Down) down.insert(finger.id);
                 if (finger.kind == FingerEvent::Kind::Up || finger.kind == FingerEvent::Kind::Cancel) down.erase(finger.id);

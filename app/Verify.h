@@ -11,8 +11,8 @@
 //     device's table of best scores), neither of which changes how play goes;
 //   - every frame steps from kShortestStep to kLongestStep seconds (app/Options.h), and there
 //     are at most kLongestVerifiedGame frames;
-//   - its inputs are ones fingers make: on the screen, at most kMostFingersDown fingers down at
-//     once, at most kMostInputsPerFrame inputs before one frame, screens of real sizes;
+//   - its inputs are ones fingers make: on the display (or just past its edge), at most
+//     kMostFingersDown fingers down at once, at most kMostInputsPerFrame inputs before one frame, screens of real sizes;
 //   - it replays with no mismatch to the state its end line names, the game ended (won or lost),
 //     and its summary claims what the replay produced.
 // The verdict's score is the one the game showed at the end and entered into its own table (a
@@ -36,6 +36,10 @@ inline constexpr int kMostFingersDown = 10;
 inline constexpr int kMostInputsPerFrame = 40;
 // The largest screen side the command line accepts, in pixels.
 inline constexpr float kLargestScreen = 8192;
+// How far past the display's edge a finger may be, as a share of the screen's shorter side: a
+// pointer held down and dragged out of a window goes on reporting, and a tap at the very edge
+// lands a little beyond it.
+inline constexpr float kPastTheEdge = 0.1f;
 
 // Why a recording is not verified. Their names are what the board's replies say.
 enum class Refusal {

@@ -99,7 +99,7 @@ TEST_F(VerifyTest, ARecordingChangedOrImpossibleIsRefusedWithItsReason) {
         {"a scene loaded", inserted(firstDown, {Json{{"frame", tapFrame}, {"load", "game"}}.dump()}), Refusal::NotOneGame, "loads a scene"},
         {"frames of a thousandth of a millisecond", edited(0, [](Json& l) { l["dt"] = 1e-6; }), Refusal::StepNotAllowed, "frame step"},
         {"one frame stepped short", inserted(firstDown, {Json{{"frame", tapFrame}, {"dt", 0.0002}}.dump()}), Refusal::StepNotAllowed, "steps outside"},
-        {"a tap off the screen", edited(firstDown, [](Json& l) { l["x"] = -3; }), Refusal::ImpossibleInput, "off the screen"},
+        {"a tap far off the screen", edited(firstDown, [](Json& l) { l["x"] = -300; }), Refusal::ImpossibleInput, "off the screen"},
         {"eleven fingers", inserted(firstDown, elevenFingers), Refusal::ImpossibleInput, "fingers down"},
         {"a screen of a million pixels", edited(0, [](Json& l) { l["screen"] = {1e6, 1920}; }), Refusal::ImpossibleInput, "screen"},
         {"a day of frames", edited(last, [](Json& l) { l["frames"] = 24 * 3600 * 60; }), Refusal::TooLarge, "frames"},
