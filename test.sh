@@ -6,7 +6,8 @@
 # it all. Last, it builds the web page and tests it in a browser.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/setup.sh
+# The board's tests start a PostgreSQL server of their own.
+tools/setup.sh postgresql
 quick=(-DCMAKE_BUILD_TYPE=Check "-DCMAKE_CXX_FLAGS_CHECK=-O1 -DNDEBUG" -DSWARM_BENCH=OFF)
 CXX=g++ cmake -S . -B build/test "${quick[@]}" -DSWARM_SANITIZE=OFF >/dev/null
 cmake --build build/test -j"$(nproc)"
@@ -14,7 +15,7 @@ ctest --test-dir build/test --output-on-failure -j"$(nproc)"
 CXX=clang++-14 cmake -S . -B build/clang "${quick[@]}" -DSWARM_SANITIZE=ON -DSWARM_FUZZ=ON >/dev/null
 cmake --build build/clang -j"$(nproc)"
 ctest --test-dir build/clang --output-on-failure -j"$(nproc)"
-CXX=g++ cmake -S . -B build/tsan "${quick[@]}" -DSWARM_THREAD_SANITIZE=ON >/dev/null
+CXX=g++ cmake -S . -B build/tsan "${quick[@]}" -DSWARM_THREAD_SANITIZE=ON -DSWARM_BOARD=OFF >/dev/null
 cmake --build build/tsan -j"$(nproc)" --target swarm_advert_tests
 TSAN_OPTIONS="halt_on_error=1" build/tsan/swarm_advert_tests
 # The web build, played in Debian's Chromium as a phone and checked against the native game.

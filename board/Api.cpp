@@ -90,7 +90,7 @@ struct BoardServer::Routes {
             else if (status == 413) fail(res, 413, "too-large", "the request is too large");
             else if (status == 414) fail(res, 414, "too-long", "the address is too long");
             else if (status >= 500) fail(res, status, "internal", "the server failed");
-            else fail(res, status, "bad-request", "the request does not read as HTTP");
+            else fail(res, status, "bad-request", "the board cannot read this request");
             res.status = status;
             return HandlerResponse::Handled;
         }));

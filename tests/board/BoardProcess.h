@@ -28,9 +28,10 @@ inline std::string readFile(const std::filesystem::path& file) {
 
 class BoardProcess {
 public:
-    // Starts the server on `db` with `arguments` and waits until it listens.
-    BoardProcess(const std::string& db, std::vector<std::string> arguments = {}) {
-        std::vector<std::string> args = {SWARM_BOARD_EXECUTABLE, "--listen", "127.0.0.1:0", "--db", db};
+    // Starts the server on `db` with `arguments` and waits until it listens on `listen`.
+    explicit BoardProcess(const std::string& db, std::vector<std::string> arguments = {},
+                          const std::string& listen = "127.0.0.1:0") {
+        std::vector<std::string> args = {SWARM_BOARD_EXECUTABLE, "--listen", listen, "--db", db};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());

@@ -18,6 +18,9 @@
 #include "tests/board/BoardProcess.h"
 
 namespace swarm::board {
+
+void PrintTo(Dialect dialect, std::ostream* out) { *out << (dialect == Dialect::Sqlite ? "SQLite" : "PostgreSQL"); }
+
 namespace {
 
 using platform::Json;

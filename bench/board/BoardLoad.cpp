@@ -1,0 +1,185 @@
+// The board under load: clients that each send a game every few seconds and read the board in
+// between, for a while, with the server killed halfway (SIGKILL, as a machine fails) and started
+// again on the same database. Afterwards every game the server accepted must have been verified,
+// and each once; it prints how long board reads took.
+//
+// usage: swarm_board_load [--db URL] [--clients N] [--seconds S] [--game-every S] [--workers N]
+//        (default: a SQLite file of its own, 50 clients, 30 s, a game every 5 s, a worker a core)
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "board/Gzip.h"
+#include "tests/ShortGame.h"
+#include "tests/board/BoardProcess.h"
+
+namespace {
+
+using namespace swarm;
+using namespace swarm::board;
+using Clock = std::chrono::steady_clock;
+
+struct Settings {
+    std::string db;
+    int clients = 50;
+    double seconds = 30;
+    double gameEvery = 5;
+    int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+};
+
+struct Tally {
+    std::mutex mutex;
+    std::vector<double> boardReads;  // milliseconds
+    std::set<std::string> accepted;
+    int resent = 0;
+    std::atomic<int> failedRequests{0};
+};
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
+}
+
+void client(int n, int port, const Settings& settings, const std::vector<std::string>& games, Clock::time_point end,
+            Tally& tally) {
+    char key[33];
+    std::snprintf(key, sizeof key, "%032x", 0x10ad0000 + n);
+    const std::string name = "Player " + std::to_string(n);
+    httplib::Client http("127.0.0.1", port);
+    http.set_connection_timeout(std::chrono::seconds(2));
+    http.set_read_timeout(std::chrono::seconds(10));
+    std::size_t next = static_cast<std::size_t>(n);
+    // The clients' games come one after another, spread over the interval.
+    auto sendAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(settings.gameEvery * n / settings.clients));
+    while (Clock::now() < end) {
+        if (Clock::now() >= sendAt && next < games.size()) {
+            const auto res = http.Post("/v1/games", {{"X-Player-Name", name}, {"X-Device-Key", key}}, games[next], "application/gzip");
+            if (res && (res->status == 202 || res->status == 200)) {
+                const std::lock_guard lock(tally.mutex);
+                tally.accepted.insert(platform::Json::parse(res->body)["id"].get<std::string>());
+                tally.resent += res->status == 200;
+                next += static_cast<std::size_t>(settings.clients);
+                sendAt += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.gameEvery));
+            } else {
+                // Unanswered: the same game goes again, and a game accepted meanwhile is found again by its bytes.
+                ++tally.failedRequests;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            continue;
+        }
+        const auto start = Clock::now();
+        const auto res = http.Get("/v1/board?all&limit=100");
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (res && res->status == 200) {
+            const std::lock_guard lock(tally.mutex);
+            tally.boardReads.push_back(ms);
+        } else {
+            ++tally.failedRequests;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+}
+
+int run(const Settings& settings) {
+    // Every game a real one of its own: a second copy of a game would be rejected as copied.
+    const int gamesPerClient = static_cast<int>(settings.seconds / settings.gameEvery) + 1;
+    const auto dir = swarm::test::freshPrefsDir();
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> games;
+    const auto made = Clock::now();
+    for (int i = 0; i < settings.clients * gamesPerClient; ++i) {
+        swarm::test::recordShortGame(1000 + static_cast<std::uint64_t>(i), dir / "game.replay");
+        games.push_back(deflateGzip(test::readFile(dir / "game.replay")));
+    }
+    std::cout << "made " << games.size() << " games in "
+              << std::chrono::duration<double>(Clock::now() - made).count() << " s\n";
+    const std::string db = settings.db.empty() ? "sqlite:" + (dir / "board.db").string() : settings.db;
+    const std::vector<std::string> arguments = {"--workers", std::to_string(settings.workers), "--address-limit", "0",
+                                                "--device-limit", "0"};
+
+    auto server = std::make_unique<test::BoardProcess>(db, arguments);
+    if (!server->listening()) {
+        std::cerr << "the board did not start\n";
+        return 1;
+    }
+    const int port = server->port();
+    Tally tally;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.seconds));
+    std::vector<std::thread> clients;
+    for (int n = 0; n < settings.clients; ++n)
+        clients.emplace_back(client, n, port, std::cref(settings), std::cref(games), end, std::ref(tally));
+
+    std::this_thread::sleep_until(start + (end - start) / 2);
+    server->stop(SIGKILL);
+    const auto killed = Clock::now();
+    server = std::make_unique<test::BoardProcess>(db, arguments, "127.0.0.1:" + std::to_string(port));
+    const double down = std::chrono::duration<double>(Clock::now() - killed).count();
+    if (!server->listening()) {
+        std::cerr << "the board did not start again\n";
+        return 1;
+    }
+    for (std::thread& t : clients) t.join();
+
+    httplib::Client http("127.0.0.1", port);
+    const auto drained = Clock::now();
+    for (int queued = -1; queued != 0 && Clock::now() - drained < std::chrono::minutes(5);) {
+        const auto res = http.Get("/healthz");
+        queued = res && res->status == 200 ? platform::Json::parse(res->body)["queued"].get<int>() : -1;
+        if (queued != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const double drainSeconds = std::chrono::duration<double>(Clock::now() - drained).count();
+    int verified = 0;
+    std::map<std::string, int> otherwise;
+    for (const std::string& id : tally.accepted) {
+        const platform::Json game = test::awaitVerdict(http, id, 1);
+        if (game.value("status", "") == "verified") ++verified;
+        else ++otherwise[game.value("status", "missing") + " " + game.value("reason", "")];
+    }
+    const auto board = http.Get("/v1/board?all&limit=100");
+    const std::size_t listed = board ? platform::Json::parse(board->body)["entries"].size() : 0;
+    server.reset();
+    std::filesystem::remove_all(dir);
+
+    const double readSeconds = settings.seconds;
+    std::cout << settings.clients << " clients for " << settings.seconds << " s, the server killed and started again after "
+              << settings.seconds / 2 << " s (down " << down << " s)\n"
+              << "board reads: " << tally.boardReads.size() << " (" << tally.boardReads.size() / readSeconds
+              << " a second), p50 " << percentile(tally.boardReads, 0.5) << " ms, p99 " << percentile(tally.boardReads, 0.99)
+              << " ms, slowest " << percentile(tally.boardReads, 1.0) << " ms\n"
+              << "requests unanswered (the server down, or refused): " << tally.failedRequests << "\n"
+              << "games accepted: " << tally.accepted.size() << " (" << tally.resent
+              << " of them sent again after an answer was lost), verified: " << verified << ", queue empty "
+              << drainSeconds << " s after the clients stopped\n"
+              << "devices on the board: " << listed << "\n";
+    for (const auto& [what, count] : otherwise) std::cout << "  not verified: " << count << " " << what << "\n";
+    const bool whole = verified == static_cast<int>(tally.accepted.size());
+    std::cout << (whole ? "every game accepted was verified, once" : "GAMES WENT UNVERIFIED") << std::endl;
+    return whole ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string arg = argv[i], value = argv[i + 1];
+        if (arg == "--db") settings.db = value;
+        else if (arg == "--clients") settings.clients = std::max(1, std::stoi(value));
+        else if (arg == "--seconds") settings.seconds = std::max(2.0, std::stod(value));
+        else if (arg == "--game-every") settings.gameEvery = std::max(0.1, std::stod(value));
+        else if (arg == "--workers") settings.workers = std::max(0, std::stoi(value));
+        else {
+            std::cerr << "usage: swarm_board_load [--db URL] [--clients N] [--seconds S] [--game-every S] [--workers N]\n";
+            return 2;
+        }
+    }
+    return run(settings);
+}
