@@ -1,6 +1,7 @@
 #include "board/Api.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <ctime>
 #include <iostream>
@@ -67,6 +68,13 @@ Json gameJson(const GameInfo& game) {
     }
     return out;
 }
+
+// The library listens with a backlog of 5: past that, a burst of new connections loses its
+// SYNs, and each waits a second for the kernel to try again. Listening again sets a deeper one.
+class HttpServer : public httplib::Server {
+public:
+    void deepenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+};
 
 }  // namespace
 
@@ -214,7 +222,7 @@ struct BoardServer::Routes {
     Workers* workers;
     RateLimit perAddress;
     RateLimit perDevice;
-    httplib::Server server;
+    HttpServer server;
 };
 
 BoardServer::BoardServer(Store& store, Workers* workers, ServerLimits limits)
@@ -223,9 +231,10 @@ BoardServer::BoardServer(Store& store, Workers* workers, ServerLimits limits)
 BoardServer::~BoardServer() = default;
 
 int BoardServer::bind(const std::string& host, int port) {
-    httplib::Server& s = routes_->server;
-    if (port == 0) return s.bind_to_any_port(host);
-    return s.bind_to_port(host, port) ? port : -1;
+    HttpServer& s = routes_->server;
+    const int bound = port == 0 ? s.bind_to_any_port(host) : s.bind_to_port(host, port) ? port : -1;
+    if (bound > 0) s.deepenBacklog();
+    return bound;
 }
 
 void BoardServer::serve() { routes_->server.listen_after_bind(); }

@@ -268,6 +268,13 @@ Store::Completion Store::complete(const Claim& claim, const Decision& decision, 
     });
 }
 
+void Store::renew(const Claim& claim, std::int64_t until) {
+    db_->with([&](Connection& c) {
+        c.run("UPDATE games SET lease_until = $3 WHERE id = $1 AND lease_token = $2 AND state = 'queued'",
+              {claim.id, claim.token, until});
+    });
+}
+
 void Store::release(const Claim& claim) {
     db_->with([&](Connection& c) {
         c.run("UPDATE games SET lease_token = NULL, lease_until = 0, attempts = attempts - 1"

@@ -6,8 +6,9 @@
 // has run out, taking a lease of its own with a fresh token (on PostgreSQL with FOR UPDATE SKIP
 // LOCKED, so that workers of several processes never wait for each other; on SQLite by a single
 // UPDATE, which runs alone); the verdict is kept only by the worker that still holds the
-// token, and only while the game is queued. A worker killed mid-way leaves a lease that runs
-// out, and the game is taken again; whatever happens, a game gets one verdict.
+// token, and only while the game is queued. A worker renews its lease while it replays; one
+// killed mid-way leaves a lease that runs out, and the game is taken again. Whatever happens,
+// a game gets one verdict.
 //
 // The best verified game of each device on each board (all games, and each daily game's date)
 // is kept beside, as verdicts come in, so reading a board is one walk down an index.
@@ -91,6 +92,8 @@ public:
     // Keeps the decision while `claim` still holds its game. Copied: the same game (seed, frames
     // and end state) is verified under another id already, and nothing was kept.
     Completion complete(const Claim& claim, const Decision& decision, std::int64_t now);
+    // Keeps the claim's game until `until`, while the claim still holds it.
+    void renew(const Claim& claim, std::int64_t until);
     // Gives the game back to the queue at once, as a worker does when its process stops.
     void release(const Claim& claim);
     std::int64_t queued();

@@ -63,7 +63,7 @@ Decision crashed(const std::string& what) { return Decision::rejected(kCrashed, 
 }  // namespace
 
 Decision verifyInChild(const std::string& executable, std::string_view text, std::int64_t submittedAt,
-                       const VerifyLimits& limits, const std::atomic<bool>& stop) {
+                       const VerifyLimits& limits, const std::atomic<bool>& stop, const std::function<void()>& waiting) {
     const int input = ::memfd_create("recording", MFD_CLOEXEC);
     if (input < 0 || !writeAll(input, text) || ::lseek(input, 0, SEEK_SET) != 0) {
         if (input >= 0) ::close(input);
@@ -115,6 +115,7 @@ Decision verifyInChild(const std::string& executable, std::string_view text, std
             ::kill(child, SIGKILL);
             break;
         }
+        waiting();
         pollfd p{out[0], POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) continue;
         char buffer[4096];

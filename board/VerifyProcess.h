@@ -11,6 +11,7 @@
 // past that, or when the parent dies.
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,9 @@ struct VerifyLimits {
 
 // The decision for `text`, replayed by `executable`; the game was sent at `submittedAt`. A
 // child that dies or overruns is a rejection; `stop` turning true kills it, and then there is
-// no decision to keep (the flag says so).
+// no decision to keep (the flag says so). `waiting` is called about every 100 ms meanwhile.
 Decision verifyInChild(const std::string& executable, std::string_view text, std::int64_t submittedAt,
-                       const VerifyLimits& limits, const std::atomic<bool>& stop);
+                       const VerifyLimits& limits, const std::atomic<bool>& stop, const std::function<void()>& waiting);
 
 // The child's side: limits itself, reads standard input, writes the verdict. Its exit status.
 int verifyOne(const VerifyLimits& limits);

@@ -52,7 +52,7 @@ void Workers::run() {
 }
 
 bool Workers::verifyNext() {
-    const std::optional<Claim> claim = store_.claim(now(), leaseSeconds());
+    const std::optional<Claim> claim = store_.claim(now(), kLeaseSeconds);
     if (!claim) return false;
     Decision decision;
     if (claim->attempts > kMostAttempts) {
@@ -60,7 +60,18 @@ bool Workers::verifyNext() {
     } else {
         InflateProblem problem{};
         const std::optional<std::string> text = inflateGzip(claim->recording, kLongestRecording, problem);
-        decision = text ? verifyInChild(executable_, *text, claim->submittedAt, limits_, stopping_)
+        auto renewed = std::chrono::steady_clock::now();
+        const auto renew = [&] {
+            if (std::chrono::steady_clock::now() - renewed < kRenewEvery) return;
+            renewed = std::chrono::steady_clock::now();
+            try {
+                store_.renew(*claim, now() + kLeaseSeconds);
+            } catch (const SqlError& e) {
+                // Should the lease run out meanwhile, another worker's verdict is the one kept.
+                std::cerr << "spider-swarm-board: a lease could not be renewed: " << e.what() << "\n";
+            }
+        };
+        decision = text ? verifyInChild(executable_, *text, claim->submittedAt, limits_, stopping_, renew)
                         : Decision::rejected(toString(Refusal::Unreadable), "the gzip file does not inflate");
     }
     if (stopping_) {

@@ -34,8 +34,10 @@ public:
     // A game was queued here: a waiting worker looks at once.
     void wake();
 
-    // The lease a claim takes: the replay's time on the clock and a margin.
-    std::int64_t leaseSeconds() const { return limits_.wallSeconds() + 10; }
+    // A claim's lease, renewed while its replay runs: a game whose worker died is taken again
+    // within this time.
+    static constexpr std::int64_t kLeaseSeconds = 30;
+    static constexpr std::chrono::seconds kRenewEvery{10};
 
 private:
     void run();

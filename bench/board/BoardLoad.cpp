@@ -22,9 +22,10 @@ namespace {
 
 using namespace swarm;
 using namespace swarm::board;
+namespace process = swarm::board::test;
 using Clock = std::chrono::steady_clock;
 
-struct Settings {
+struct LoadSettings {
     std::string db;
     int clients = 50;
     double seconds = 30;
@@ -46,7 +47,7 @@ double percentile(std::vector<double> values, double p) {
     return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
 }
 
-void client(int n, int port, const Settings& settings, const std::vector<std::string>& games, Clock::time_point end,
+void client(int n, int port, const LoadSettings& settings, const std::vector<std::string>& games, Clock::time_point end,
             Tally& tally) {
     char key[33];
     std::snprintf(key, sizeof key, "%032x", 0x10ad0000 + n);
@@ -87,7 +88,7 @@ void client(int n, int port, const Settings& settings, const std::vector<std::st
     }
 }
 
-int run(const Settings& settings) {
+int run(const LoadSettings& settings) {
     // Every game a real one of its own: a second copy of a game would be rejected as copied.
     const int gamesPerClient = static_cast<int>(settings.seconds / settings.gameEvery) + 1;
     const auto dir = swarm::test::freshPrefsDir();
@@ -96,7 +97,7 @@ int run(const Settings& settings) {
     const auto made = Clock::now();
     for (int i = 0; i < settings.clients * gamesPerClient; ++i) {
         swarm::test::recordShortGame(1000 + static_cast<std::uint64_t>(i), dir / "game.replay");
-        games.push_back(deflateGzip(test::readFile(dir / "game.replay")));
+        games.push_back(deflateGzip(process::readFile(dir / "game.replay")));
     }
     std::cout << "made " << games.size() << " games in "
               << std::chrono::duration<double>(Clock::now() - made).count() << " s\n";
@@ -104,7 +105,7 @@ int run(const Settings& settings) {
     const std::vector<std::string> arguments = {"--workers", std::to_string(settings.workers), "--address-limit", "0",
                                                 "--device-limit", "0"};
 
-    auto server = std::make_unique<test::BoardProcess>(db, arguments);
+    auto server = std::make_unique<process::BoardProcess>(db, arguments);
     if (!server->listening()) {
         std::cerr << "the board did not start\n";
         return 1;
@@ -120,7 +121,7 @@ int run(const Settings& settings) {
     std::this_thread::sleep_until(start + (end - start) / 2);
     server->stop(SIGKILL);
     const auto killed = Clock::now();
-    server = std::make_unique<test::BoardProcess>(db, arguments, "127.0.0.1:" + std::to_string(port));
+    server = std::make_unique<process::BoardProcess>(db, arguments, "127.0.0.1:" + std::to_string(port));
     const double down = std::chrono::duration<double>(Clock::now() - killed).count();
     if (!server->listening()) {
         std::cerr << "the board did not start again\n";
@@ -139,7 +140,7 @@ int run(const Settings& settings) {
     int verified = 0;
     std::map<std::string, int> otherwise;
     for (const std::string& id : tally.accepted) {
-        const platform::Json game = test::awaitVerdict(http, id, 1);
+        const platform::Json game = process::awaitVerdict(http, id, 1);
         if (game.value("status", "") == "verified") ++verified;
         else ++otherwise[game.value("status", "missing") + " " + game.value("reason", "")];
     }
@@ -168,7 +169,7 @@ int run(const Settings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Settings settings;
+    LoadSettings settings;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i], value = argv[i + 1];
         if (arg == "--db") settings.db = value;

@@ -1,6 +1,5 @@
 #pragma once
-// The board's server run for real, as its own process on 127.0.0.1, with a client for it; and
-// the databases the tests run it on.
+// The board's server run for real, as its own process on 127.0.0.1, with a client for it.
 #include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "board/Database.h"
 #include "platform/Json.h"
 #include "tests/TestEngine.h"
 
@@ -78,36 +76,6 @@ public:
 private:
     pid_t pid_ = 0;
     int port_ = 0;
-};
-
-// A database of a test's own: a SQLite file in a fresh folder, or a schema of its own in the
-// tests' PostgreSQL (tools/board/postgres.sh), or nothing where PostgreSQL is not there.
-class TestDatabase {
-public:
-    explicit TestDatabase(Dialect dialect) {
-        if (dialect == Dialect::Sqlite) {
-            std::filesystem::create_directories(dir_);
-            url_ = "sqlite:" + (dir_ / "board.db").string();
-            return;
-        }
-        const std::string base = readFile(std::filesystem::path(SWARM_BOARD_POSTGRES) / "url");
-        if (base.empty()) return;
-        const std::string server = base.substr(0, base.find('\n'));
-        static int counter = 0;
-        const std::string schema = "test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-        std::string error;
-        const auto db = Database::open(server, error);
-        if (!db) return;
-        db->with([&](Connection& c) { c.run("CREATE SCHEMA " + schema); });
-        url_ = server + "&options=-csearch_path%3D" + schema;
-    }
-    ~TestDatabase() { std::filesystem::remove_all(dir_); }
-    // Empty when there is none.
-    const std::string& url() const { return url_; }
-
-private:
-    std::filesystem::path dir_ = swarm::test::freshPrefsDir();
-    std::string url_;
 };
 
 // Waits until the game is queued no longer; its last reply.

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "board/Database.h"
 #include "board/Gzip.h"
 #include "board/Store.h"
 #include "tests/ShortGame.h"
@@ -77,6 +78,36 @@ std::string rawExchange(int port, const std::string& request) {
     return reply;
 }
 
+// A database of a test's own: a SQLite file in a fresh folder, or a schema of its own in the
+// tests' PostgreSQL (tools/board/postgres.sh), or nothing where PostgreSQL is not there.
+class TestDatabase {
+public:
+    explicit TestDatabase(Dialect dialect) {
+        if (dialect == Dialect::Sqlite) {
+            std::filesystem::create_directories(dir_);
+            url_ = "sqlite:" + (dir_ / "board.db").string();
+            return;
+        }
+        const std::string base = test::readFile(std::filesystem::path(SWARM_BOARD_POSTGRES) / "url");
+        if (base.empty()) return;
+        const std::string server = base.substr(0, base.find('\n'));
+        static int counter = 0;
+        const std::string schema = "test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+        std::string error;
+        const auto db = Database::open(server, error);
+        if (!db) return;
+        db->with([&](Connection& c) { c.run("CREATE SCHEMA " + schema); });
+        url_ = server + "&options=-csearch_path%3D" + schema;
+    }
+    ~TestDatabase() { std::filesystem::remove_all(dir_); }
+    // Empty when there is none.
+    const std::string& url() const { return url_; }
+
+private:
+    std::filesystem::path dir_ = swarm::test::freshPrefsDir();
+    std::string url_;
+};
+
 class BoardTest : public ::testing::TestWithParam<Dialect> {
 protected:
     static void SetUpTestSuite() {
@@ -99,7 +130,7 @@ protected:
     static inline int score = 0;
     static inline std::string recording;
     static inline std::vector<std::string> others;  // more games, each gzip-compressed
-    test::TestDatabase db{GetParam()};
+    TestDatabase db{GetParam()};
 };
 
 TEST_P(BoardTest, AGameSentIsVerifiedListedAndCanBeWatched) {
@@ -294,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Databases, BoardTest, ::testing::Values(Dialect::Sqlite
 
 class BoardRequestTest : public ::testing::Test {
 protected:
-    test::TestDatabase db{Dialect::Sqlite};
+    TestDatabase db{Dialect::Sqlite};
 };
 
 TEST_F(BoardRequestTest, ABadRequestGetsItsErrorAtOnceAndTheServerGoesOn) {
