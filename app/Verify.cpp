@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "app/GameRun.h"
 #include "app/Options.h"
@@ -235,7 +236,10 @@ Verdict verifyRecording(std::string_view text) {
     const Json claimed = replay->summary;
     // The statics the recording does not name start where the program starts them.
     platform::SharedStatics::all().resetToStart();
-    GameRun run(std::move(*replay));
+    std::string error;
+    const std::unique_ptr<GameRun> playing = GameRun::playBack(std::move(*replay), error);
+    if (!playing) throw std::runtime_error(error);
+    GameRun& run = *playing;
     while (!run.done()) run.frame(0);
     const ReplayOutcome outcome = run.outcome();
     Session& session = run.session();

@@ -82,7 +82,8 @@ std::optional<Verdict> verdictFromJson(const Json& json);
 // The checks that need no replay. The replay read, or nothing with `refused` saying why.
 std::optional<Replay> checkRecording(std::string_view text, Verdict& refused);
 // Every check, the replay last. It plays the game in this process, through the shared statics,
-// so one process verifies one recording at a time.
+// so one process verifies one recording at a time. Throws std::runtime_error when the replay
+// cannot be set up here (no scratch folder for its preferences): no fault of the recording's.
 Verdict verifyRecording(std::string_view text);
 
 }  // namespace swarm

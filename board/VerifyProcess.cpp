@@ -174,7 +174,12 @@ int verifyOne(const VerifyLimits& limits) {
         // One byte more than a recording may have is enough to refuse it.
         if (text.size() > kLongestRecording) break;
     }
-    std::cout << toJson(verifyRecording(text)).dump() << std::endl;
+    try {
+        std::cout << toJson(verifyRecording(text)).dump() << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "spider-swarm-board: cannot replay here: " << e.what() << "\n";
+        return 1;
+    }
     return 0;
 }
 

@@ -18,6 +18,18 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+// The lines with the end line saying `frames`, and checks every second up to it, as a reader
+// asks of a recording that long.
+std::vector<std::string> lastingTo(std::vector<std::string> lines, std::uint64_t frames) {
+    Json end = Json::parse(lines.back());
+    lines.pop_back();
+    for (std::uint64_t f = end["frames"].get<std::uint64_t>() / 60 * 60 + 60; f <= frames; f += 60)
+        lines.push_back(Json{{"check", f}, {"hash", "0000000000000000"}}.dump());
+    end["frames"] = frames;
+    lines.push_back(end.dump());
+    return lines;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
@@ -102,7 +114,7 @@ TEST_F(VerifyTest, ARecordingChangedOrImpossibleIsRefusedWithItsReason) {
         {"a tap far off the screen", edited(firstDown, [](Json& l) { l["x"] = -300; }), Refusal::ImpossibleInput, "off the screen"},
         {"eleven fingers", inserted(firstDown, elevenFingers), Refusal::ImpossibleInput, "fingers down"},
         {"a screen of a million pixels", edited(0, [](Json& l) { l["screen"] = {1e6, 1920}; }), Refusal::ImpossibleInput, "screen"},
-        {"a day of frames", edited(last, [](Json& l) { l["frames"] = 24 * 3600 * 60; }), Refusal::TooLarge, "frames"},
+        {"longer than any game", joined(lastingTo(good, kLongestVerifiedGame + 60)), Refusal::TooLarge, "frames"},
         {"stopped mid-game", unfinishedGame, Refusal::Unfinished, "not ended"},
         {"too long to be a game", std::string(kLongestRecording + 1, '\n'), Refusal::TooLarge, "longer"},
     };

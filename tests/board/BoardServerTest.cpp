@@ -451,8 +451,12 @@ TEST_F(BoardRequestTest, ARunawayReplayIsStoppedAndTheServerGoesOn) {
     std::filesystem::remove_all(dir);
     Json start = Json::parse(recorded.front()), end = Json::parse(recorded.back());
     start["dt"] = 0.001;
+    // A check a second, as a reader asks of a recording so long; the replay does not stop at one that differs.
+    std::vector<std::string> lines = {start.dump()};
+    for (std::uint64_t frame = 60; frame <= kLongestVerifiedGame; frame += 60)
+        lines.push_back(Json{{"check", frame}, {"hash", "0000000000000000"}}.dump());
     end["frames"] = kLongestVerifiedGame;
-    const std::vector<std::string> lines = {start.dump(), end.dump()};
+    lines.push_back(end.dump());
 
     BoardProcess server(db.url(), {"--workers", "1", "--verify-seconds", "1"});
     httplib::Client client = server.client();
