@@ -2,11 +2,11 @@
 // and a picture's old place is never taken for its new one's.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/AtlasPacking.h"
+#include "platform/compose/AtlasPacking.h"
 
 namespace {
 
-using platform::sdl::AtlasPacking;
+using platform::compose::AtlasPacking;
 
 // A place, opening a page for it where the atlas may still grow, as the atlas does.
 AtlasPacking::Place add(AtlasPacking& packing, int w, int h) {

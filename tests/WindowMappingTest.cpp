@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "platform/draw/Frame.h"
-#include "platform/sdl/Compositor.h"
-#include "platform/sdl/Viewport.h"
-#include "platform/sdl/WorldResolution.h"
+#include "platform/compose/Compositor.h"
+#include "platform/compose/Viewport.h"
+#include "platform/compose/WorldResolution.h"
 
 namespace {
 
 using platform::Vec2;
-using platform::sdl::PixelRect;
+using platform::compose::PixelRect;
 
 TEST(Letterbox, ShowsTheScenesAspectWholeAndCentredInAnyOutput) {
     constexpr double kPortrait = 9.0 / 16.0;
@@ -35,28 +35,28 @@ TEST(Letterbox, ShowsTheScenesAspectWholeAndCentredInAnyOutput) {
         {0, 960, kPortrait, {}},                        // minimised
     };
     for (const Case& c : cases)
-        EXPECT_EQ(platform::sdl::letterbox(c.width, c.height, c.aspect), c.expected)
+        EXPECT_EQ(platform::compose::letterbox(c.width, c.height, c.aspect), c.expected)
             << c.width << "x" << c.height << " at " << c.aspect;
 }
 
 TEST(PointerMapping, MouseAndTouchLandOnTheSameFieldPixel) {
     // A HiDPI window: 800 x 600 points, 1600 x 1200 output pixels, field bars left and right.
     const Vec2 window{800, 600}, output{1600, 1200};
-    const PixelRect viewport = platform::sdl::letterbox(1600, 1200, 9.0 / 16.0);
+    const PixelRect viewport = platform::compose::letterbox(1600, 1200, 9.0 / 16.0);
     ASSERT_EQ(viewport, (PixelRect{462, 0, 675, 1200}));
 
-    const Vec2 mouse = platform::sdl::windowPointToViewport({400, 300}, window, output, viewport);
+    const Vec2 mouse = platform::compose::windowPointToViewport({400, 300}, window, output, viewport);
     EXPECT_FLOAT_EQ(mouse.x, 800 - 462);
     EXPECT_FLOAT_EQ(mouse.y, 600);
-    const Vec2 finger = platform::sdl::touchToViewport({0.5f, 0.5f}, output, viewport);
+    const Vec2 finger = platform::compose::touchToViewport({0.5f, 0.5f}, output, viewport);
     EXPECT_FLOAT_EQ(finger.x, mouse.x);
     EXPECT_FLOAT_EQ(finger.y, mouse.y);
 
     // On the bars nothing of the field is touched.
-    EXPECT_TRUE(platform::sdl::insideViewport(mouse, viewport));
-    EXPECT_FALSE(platform::sdl::insideViewport(platform::sdl::windowPointToViewport({100, 300}, window, output, viewport), viewport));
-    EXPECT_FALSE(platform::sdl::insideViewport(platform::sdl::touchToViewport({0.9f, 0.5f}, output, viewport), viewport));
-    EXPECT_FALSE(platform::sdl::insideViewport({static_cast<float>(viewport.w), 10}, viewport));
+    EXPECT_TRUE(platform::compose::insideViewport(mouse, viewport));
+    EXPECT_FALSE(platform::compose::insideViewport(platform::compose::windowPointToViewport({100, 300}, window, output, viewport), viewport));
+    EXPECT_FALSE(platform::compose::insideViewport(platform::compose::touchToViewport({0.9f, 0.5f}, output, viewport), viewport));
+    EXPECT_FALSE(platform::compose::insideViewport({static_cast<float>(viewport.w), 10}, viewport));
 }
 
 TEST(PointerMapping, LayoutRectsFlipToPixelsFromTheTop) {
@@ -92,26 +92,26 @@ TEST(Canvas, HoldsTheLayoutsAreaWholeAndGrowsToTheScreensShape) {
 }
 
 // A thin diagonal stroke in a roomy, mostly transparent picture, as the spiders' legs are.
-platform::sdl::Pixmap diagonalStroke() {
+platform::compose::Pixmap diagonalStroke() {
     const int w = 48, h = 32;
     std::vector<std::uint32_t> argb(static_cast<std::size_t>(w * h), 0);
     for (int i = 0; i < 24; ++i)
         for (int t = 0; t < 3; ++t) argb[static_cast<std::size_t>((4 + i / 2 + t) * w + 2 + i)] = 0xc0d08040u;
-    return platform::sdl::Pixmap::fromStraight(argb.data(), w, h, w);
+    return platform::compose::Pixmap::fromStraight(argb.data(), w, h, w);
 }
 
 TEST(Compositor, ClippingToThePicturesFootprintDrawsExactlyWhatTheWholeRectDraws) {
-    const platform::sdl::Pixmap clipped = diagonalStroke();
-    platform::sdl::Pixmap whole = clipped;
-    whole.footprint = platform::sdl::Footprint::whole(whole.width, whole.height);
+    const platform::compose::Pixmap clipped = diagonalStroke();
+    platform::compose::Pixmap whole = clipped;
+    whole.footprint = platform::compose::Footprint::whole(whole.width, whole.height);
     ASSERT_FALSE(clipped.footprint.empty);
 
     for (float angle : {0.0f, 17.0f, 45.0f, 90.0f, 133.0f, 200.0f, 315.0f})
         for (bool flip : {false, true}) {
-            auto draw = [&](const platform::sdl::Pixmap& pm) {
+            auto draw = [&](const platform::compose::Pixmap& pm) {
                 std::vector<std::uint32_t> pixels(64 * 64, 0xff102030u);
-                platform::sdl::Canvas canvas{64, 64, pixels.data()};
-                platform::sdl::SpriteDraw d;
+                platform::compose::Canvas canvas{64, 64, pixels.data()};
+                platform::compose::SpriteDraw d;
                 d.pixmap = &pm;
                 d.centreX = 31.3f;
                 d.centreY = 32.6f;
@@ -120,7 +120,7 @@ TEST(Compositor, ClippingToThePicturesFootprintDrawsExactlyWhatTheWholeRectDraws
                 d.angle = angle;
                 d.flipX = flip;
                 d.tint = {255, 200, 160, 230};
-                platform::sdl::drawSprite(canvas, platform::sdl::planSprite(d, 64, 64), 0, 64);
+                platform::compose::drawSprite(canvas, platform::compose::planSprite(d, 64, 64), 0, 64);
                 return pixels;
             };
             const auto expected = draw(whole), actual = draw(clipped);
@@ -141,7 +141,7 @@ TEST(Compositor, ClippingToThePicturesFootprintDrawsExactlyWhatTheWholeRectDraws
 // A slow machine gets a coarser world until it keeps up, and the full one back once it is quick
 // again; a budget of 0 (screenshots, benchmarks) never changes it.
 TEST(WorldResolution, FollowsTheCostOfAFrameWithinItsBounds) {
-    using platform::sdl::WorldResolution;
+    using platform::compose::WorldResolution;
     constexpr double kBudget = 1.0 / 60;
     auto run = [](WorldResolution& r, double seconds, int decisions) {
         for (int i = 0; i < decisions * WorldResolution::kFramesPerDecision; ++i) r.record(seconds);

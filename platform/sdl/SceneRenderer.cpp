@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <span>
 #include <thread>
 
 #include <sched.h>
@@ -96,69 +95,20 @@ bool SceneRenderer::composeWorld(const draw::Frame& frame, Vec2 shake) {
         worldWidth_ = w;
         worldHeight_ = h;
         canvas_.clear();
-        backdropKept_ = false;
     }
-    // The pictures new to this frame are rasterised together, several at once.
-    wanted_.clear();
-    for (const draw::WorldSprite& s : frame.world)
-        if (s.dissolveStep == 0)
-            if (SvgPictures::Picture* picture = svg_.find(*frame.sprites, *s.sprite)) wanted_.emplace_back(picture, s.scale());
-    svg_.preparePixmaps(wanted_);
-
-    plans_.clear();
-    glowPlans_.clear();
-    for (const draw::WorldSprite& s : frame.world) {
-        SvgPictures::Picture* picture = svg_.find(*frame.sprites, *s.sprite);
-        if (!picture) continue;
-        const SvgPictures::Dissolved look = svg_.dissolved(*picture, s.scale(), s.dissolveStep);
-        if (!look.remains) continue;
-        planWorldSprite(s, look.remains, look.rim, w, h, plans_, glowPlans_);
-    }
-
-    const bool lit = frame.light.lit;
-    const LightMap lightMap = lightMapOf(frame.light);
-
-    const draw::Rgba8 bg = frame.background;
-    const std::uint32_t background = Uint32{bg.r} << 16 | Uint32{bg.g} << 8 | Uint32{bg.b};
     // Composed straight into the texture's own pixels where the renderer lends them whole (every
     // pixel is drawn afresh each frame), which spares a copy of the frame.
     void* lent = nullptr;
     int pitch = 0;
     const bool direct = SDL_LockTexture(world_, nullptr, &lent, &pitch) == 0 && pitch == w * 4;
     if (lent && !direct) SDL_UnlockTexture(world_);
-    const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    if (!direct) canvas_.resize(pixels);
-    const std::span<std::uint32_t> target(direct ? static_cast<std::uint32_t*>(lent) : canvas_.data(), pixels);
-    Canvas canvas{w, h, target.data()};
-    const Backdrop backdrop{background, plans_.empty() ? SpritePlan{} : plans_.front(), svg_.freeings()};
-    const bool backdropKept = backdropKept_ && backdrop == backdrop_;
-    backdropPixels_.resize(pixels);
-    const std::size_t firstSprite = plans_.empty() ? 0 : 1;
-    const int bands = workers_.threads() * kBandsPerThread;
-    const int rowsPerBand = (h + bands - 1) / bands;
-    workers_.run(bands, [&](int band) {
-        const int top = band * rowsPerBand, bottom = std::min(h, top + rowsPerBand);
-        if (top >= bottom) return;
-        const auto rows = [&](std::span<std::uint32_t> pixels) {
-            return pixels.subspan(static_cast<std::size_t>(top) * static_cast<std::size_t>(w),
-                                             static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(w));
-        };
-        if (backdropKept) {
-            std::ranges::copy(rows(backdropPixels_), rows(target).begin());
-        } else {
-            fillRows(canvas, background, top, bottom);
-            if (firstSprite) drawSprite(canvas, plans_.front(), top, bottom);
-            std::ranges::copy(rows(target), rows(backdropPixels_).begin());
-        }
-        for (std::size_t i = firstSprite; i < plans_.size(); ++i) drawSprite(canvas, plans_[i], top, bottom);
-        if (lit) applyLight(canvas, lightMap, top, bottom);
-        // The dissolve's rim and shining particles go on after the light, so they show in the dark too.
-        for (const SpritePlan& p : glowPlans_) drawSprite(canvas, p, top, bottom);
-    });
-    backdrop_ = backdrop;
-    backdropKept_ = true;
+    if (!direct) canvas_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    const compose::Canvas canvas{w, h, direct ? static_cast<std::uint32_t*>(lent) : canvas_.data()};
+    const bool composed = compositor_.compose(frame, svg_, canvas, workers_.threads() * kBandsPerThread,
+                                              [this](int bands, const std::function<void(int)>& job) { workers_.run(bands, job); });
     if (direct) SDL_UnlockTexture(world_);
-    else SDL_UpdateTexture(world_, nullptr, canvas_.data(), w * 4);
+    else if (composed) SDL_UpdateTexture(world_, nullptr, canvas_.data(), w * 4);
+    if (!composed) return false;
     // A shake moves the whole picture, a little enlarged so that no edge comes into view.
     const float reachX = std::ceil(std::fabs(shake.x)), reachY = std::ceil(std::fabs(shake.y));
     const Vec2 viewportSize = frame.viewportSize;
@@ -221,7 +171,7 @@ void SceneRenderer::drawUi(const draw::Frame& frame) {
         switch (item.kind) {
             case draw::UiItem::Kind::Panel: drawPanel(rect, toSdl(item.color), item.cornerRadius); break;
             case draw::UiItem::Kind::Picture: {
-                SvgPictures::Picture* picture = svg_.find(*frame.sprites, *item.sprite);
+                SvgPictures::Picture* picture = svg_.picture(*frame.sprites, *item.sprite);
                 if (!picture) break;
                 SDL_Texture* texture =
                     svg_.texture(*picture, std::max(rect.w / item.pictureSize.width, rect.h / item.pictureSize.height));

@@ -8,14 +8,13 @@
 #include <SDL.h>
 
 #include "platform/Math.h"
+#include "platform/compose/WorldCompositor.h"
+#include "platform/compose/WorldResolution.h"
 #include "platform/draw/FrameBuilder.h"
 #include "platform/sdl/BandWorkers.h"
-#include "platform/sdl/Compositor.h"
 #include "platform/sdl/GpuWorld.h"
 #include "platform/sdl/SvgPictures.h"
 #include "platform/sdl/TextTextures.h"
-#include "platform/sdl/Viewport.h"
-#include "platform/sdl/WorldResolution.h"
 
 namespace platform {
 class Engine;
@@ -54,24 +53,12 @@ private:
     BandWorkers workers_;  // before the pictures, which rasterise on them
     SvgPictures svg_;
     TextTextures text_;
-    std::vector<SpritePlan> plans_, glowPlans_;
-    std::vector<std::pair<SvgPictures::Picture*, float>> wanted_;  // this frame's pictures, kept to spare the allocation
-    std::vector<std::uint32_t> canvas_;
-    // The clear colour with the lowest picture (the field's background) on it, as last composed:
-    // it seldom changes, and copying it in is much cheaper than sampling it again.
-    struct Backdrop {
-        std::uint32_t clear = 0;
-        SpritePlan first;
-        std::uint64_t freeings = 0;
-        bool operator==(const Backdrop&) const = default;
-    };
-    Backdrop backdrop_;
-    bool backdropKept_ = false;
-    std::vector<std::uint32_t> backdropPixels_;
+    compose::WorldCompositor compositor_;
+    std::vector<std::uint32_t> canvas_;  // where the renderer lends no pixels of its own
     SDL_Texture* world_ = nullptr;  // the composed world, handed to the renderer each frame
     int worldWidth_ = 0, worldHeight_ = 0;
     std::map<int, SDL_Texture*> discs_;
-    WorldResolution resolution_;
+    compose::WorldResolution resolution_;
     std::unique_ptr<GpuWorld> gpu_;
 };
 

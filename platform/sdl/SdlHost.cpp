@@ -19,12 +19,12 @@
 #include "platform/sdl/GpuWorld.h"
 #include "platform/sdl/PngFile.h"
 #include "platform/sdl/SceneRenderer.h"
-#include "platform/sdl/Viewport.h"
+#include "platform/compose/Viewport.h"
 
 namespace platform {
 
 namespace {
-using sdl::PixelRect;
+using compose::PixelRect;
 
 constexpr float kMaxFrameSeconds = 0.1f;
 constexpr float kShakeSeconds = 0.3f;
@@ -160,7 +160,7 @@ public:
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !focused()) break;
-                    if (const Vec2 p = mouse(e.button.x, e.button.y); sdl::insideViewport(p, viewport_)) {
+                    if (const Vec2 p = mouse(e.button.x, e.button.y); compose::insideViewport(p, viewport_)) {
                         engine.input().fingerDown(kMouseFinger, p);
                         mouseDown_ = true;
                     }
@@ -176,7 +176,7 @@ public:
                     break;
                 case SDL_FINGERDOWN: {
                     const Vec2 p = touch(e.tfinger);
-                    if (focused() && sdl::insideViewport(p, viewport_))
+                    if (focused() && compose::insideViewport(p, viewport_))
                         engine.input().fingerDown(claimFinger(e.tfinger.touchId, e.tfinger.fingerId), p);
                     break;
                 }
@@ -277,13 +277,13 @@ private:
         outputSize_ = {static_cast<float>(ow), static_cast<float>(oh)};
         windowSize_ = {static_cast<float>(ww), static_cast<float>(wh)};
         const Camera* camera = engine.hasScene() ? engine.scene().mainCamera() : nullptr;
-        viewport_ = sdl::letterbox(ow, oh, camera ? camera->aspect : 0.0);
+        viewport_ = compose::letterbox(ow, oh, camera ? camera->aspect : 0.0);
     }
 
     Vec2 mouse(int x, int y) const {
-        return sdl::windowPointToViewport({static_cast<float>(x), static_cast<float>(y)}, windowSize_, outputSize_, viewport_);
+        return compose::windowPointToViewport({static_cast<float>(x), static_cast<float>(y)}, windowSize_, outputSize_, viewport_);
     }
-    Vec2 touch(const SDL_TouchFingerEvent& e) const { return sdl::touchToViewport({e.x, e.y}, outputSize_, viewport_); }
+    Vec2 touch(const SDL_TouchFingerEvent& e) const { return compose::touchToViewport({e.x, e.y}, outputSize_, viewport_); }
 
     // SDL's finger ids are large and device-specific; the game gets small ones, the mouse being 0.
     int claimFinger(SDL_TouchID touchId, SDL_FingerID fingerId) {

@@ -126,6 +126,7 @@ struct SvgPictures::Burn {
 };
 
 struct SvgPictures::Picture {
+    int number = 0;
     std::string path;
     std::string svg;
     SpriteRect size;
@@ -138,10 +139,12 @@ SvgPictures::SvgPictures(SDL_Renderer* renderer, BandWorkers& workers) : rendere
 
 SvgPictures::~SvgPictures() { dropTextures(); }
 
-SvgPictures::Picture* SvgPictures::find(const Sprites& sprites, const std::string& sprite) {
+SvgPictures::Picture* SvgPictures::picture(const Sprites& sprites, const std::string& sprite) {
     auto it = pictures_.find(sprite);
     if (it == pictures_.end()) {
         auto picture = std::make_unique<Picture>();
+        picture->number = static_cast<int>(byNumber_.size());
+        byNumber_.push_back(picture.get());
         picture->path = sprites.pathOf(sprite);
         std::ifstream in(picture->path, std::ios::binary);
         picture->svg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -153,6 +156,11 @@ SvgPictures::Picture* SvgPictures::find(const Sprites& sprites, const std::strin
         it = pictures_.emplace(sprite, std::move(picture)).first;
     }
     return it->second->missing ? nullptr : it->second.get();
+}
+
+int SvgPictures::find(const Sprites& sprites, const std::string& sprite) {
+    const Picture* found = picture(sprites, sprite);
+    return found ? found->number : kMissing;
 }
 
 SpriteRect SvgPictures::size(const Picture& picture) { return picture.size; }
@@ -279,7 +287,7 @@ SvgPictures::Burn& SvgPictures::burnFor(Picture& picture, int bucket) {
     return burn;
 }
 
-SvgPictures::Dissolved SvgPictures::dissolved(Picture& picture, float scale, int step) {
+SvgPictures::Look SvgPictures::dissolved(Picture& picture, float scale, int step) {
     if (step <= 0) return {pixmap(picture, scale), nullptr};
     if (step >= kDissolveSteps) return {};
     Burn& burn = burnFor(picture, scaleBucket(scale));
@@ -292,6 +300,19 @@ SvgPictures::Dissolved SvgPictures::dissolved(Picture& picture, float scale, int
     burn.remains[index] = std::make_unique<Pixmap>(Pixmap::fromStraight(remains.data(), w, h, w));
     burn.rims[index] = std::make_unique<Pixmap>(Pixmap::fromStraight(rim.data(), w, h, w));
     return {burn.remains[index].get(), burn.rims[index].get()};
+}
+
+SvgPictures::Look SvgPictures::look(int picture, float scale, int step) {
+    Picture* found = picture >= 0 && picture < static_cast<int>(byNumber_.size()) ? byNumber_[static_cast<std::size_t>(picture)] : nullptr;
+    return found && !found->missing ? dissolved(*found, scale, step) : Look{};
+}
+
+void SvgPictures::prepare(const draw::Frame& frame) {
+    wanted_.clear();
+    for (const draw::WorldSprite& s : frame.world)
+        if (s.dissolveStep == 0)
+            if (Picture* found = picture(*frame.sprites, *s.sprite)) wanted_.emplace_back(found, s.scale());
+    preparePixmaps(wanted_);
 }
 
 void SvgPictures::endFrame() {

@@ -1,7 +1,7 @@
 #pragma once
 // SVG pictures rasterised at the size they are drawn and kept while in use: as textures for the
-// interface, as pixmaps for the world compositor. A large picture is rasterised in bands on
-// several threads.
+// interface, as pixmaps for the world (composed, or packed into the graphics card's atlas). A large
+// picture is rasterised in bands on several threads.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,12 +13,15 @@
 #include <SDL.h>
 
 #include "platform/Render.h"
+#include "platform/compose/Compositor.h"
+#include "platform/compose/WorldPictures.h"
 #include "platform/sdl/BandWorkers.h"
-#include "platform/sdl/Compositor.h"
 
 namespace platform::sdl {
 
-class SvgPictures {
+using compose::Pixmap;
+
+class SvgPictures final : public compose::WorldPictures {
 public:
     SvgPictures(SDL_Renderer* renderer, BandWorkers& workers);
     ~SvgPictures();
@@ -27,7 +30,8 @@ public:
 
     struct Picture;
     // The picture behind a sprite name; null, after one warning, when its file is missing.
-    Picture* find(const Sprites& sprites, const std::string& sprite);
+    Picture* picture(const Sprites& sprites, const std::string& sprite);
+    int find(const Sprites& sprites, const std::string& sprite) override;
     // Its size in SVG units (100 per world unit).
     static SpriteRect size(const Picture& picture);
 
@@ -40,16 +44,15 @@ public:
 
     // The picture with `step` of kDissolveSteps burnt away: what is left, and the glowing rim along
     // the burn, meant to be added on top. Both null once it has burnt away completely.
-    struct Dissolved {
-        const Pixmap* remains = nullptr;
-        const Pixmap* rim = nullptr;
-    };
-    Dissolved dissolved(Picture& picture, float scale, int step);
+    Look dissolved(Picture& picture, float scale, int step);
+    Look look(int picture, float scale, int step) override;
+    // The frame's world pictures not yet kept are rasterised together.
+    void prepare(const draw::Frame& frame) override;
 
     // Frees what has not been drawn for a while where the pictures kept grow too many; call once per frame.
     void endFrame();
     // Goes up whenever a pixmap is freed: a kept pointer to one is not to be trusted across it.
-    std::uint64_t freeings() const { return freeings_; }
+    std::uint64_t freeings() const override { return freeings_; }
     // Every texture is gone with a reset render device.
     void dropTextures();
 
@@ -65,6 +68,8 @@ private:
     SDL_Renderer* renderer_;
     BandWorkers& workers_;
     std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;
+    std::vector<Picture*> byNumber_;  // as find() numbers them
+    std::vector<std::pair<Picture*, float>> wanted_;  // this frame's, kept to spare the allocation
     std::uint64_t frame_ = 0;
     std::uint64_t freeings_ = 0;
 };

@@ -11,7 +11,7 @@
 #include "platform/Render.h"
 #include "platform/draw/Burn.h"
 #include "platform/draw/Shading.h"
-#include "platform/sdl/Compositor.h"
+#include "platform/compose/Compositor.h"
 
 namespace platform::web {
 

@@ -8,8 +8,8 @@
 
 #include "platform/Math.h"
 #include "platform/draw/FrameBuilder.h"
-#include "platform/sdl/Compositor.h"
-#include "platform/sdl/WorldResolution.h"
+#include "platform/compose/Compositor.h"
+#include "platform/compose/WorldResolution.h"
 #include "platform/web/PagePictures.h"
 
 namespace platform {

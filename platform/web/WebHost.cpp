@@ -13,7 +13,7 @@
 #include "platform/Render.h"
 #include "platform/Scene.h"
 #include "platform/Settings.h"
-#include "platform/sdl/Viewport.h"
+#include "platform/compose/Viewport.h"
 #include "platform/web/PageAudio.h"
 #include "platform/web/PageRenderer.h"
 

@@ -4,7 +4,7 @@
 // interface is always drawn at full resolution, so text stays crisp.
 #include <algorithm>
 
-namespace platform::sdl {
+namespace platform::compose {
 
 class WorldResolution {
 public:
@@ -41,4 +41,4 @@ private:
     float scale_ = kFinest;
 };
 
-}  // namespace platform::sdl
+}  // namespace platform::compose

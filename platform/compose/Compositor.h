@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace platform::sdl {
+namespace platform::compose {
 
 // Where a picture's visible texels lie, as the least and greatest of x, y, x + y and x - y over
 // them: an octagon around the shape. Thin turned parts (legs) fill little of their rect, and a span
@@ -424,4 +424,4 @@ inline LightMap lightMapOf(const draw::WorldLight& light) {
                         [&](float distance) { return draw::lightFalloff(distance, light.innerRadius, light.outerRadius); });
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::compose

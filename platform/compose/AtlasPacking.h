@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform::sdl {
+namespace platform::compose {
 
 class AtlasPacking {
 public:
@@ -128,4 +128,4 @@ inline bool AtlasPacking::use(const Place& place) {
     return true;
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::compose

@@ -6,7 +6,7 @@
 
 #include "platform/Math.h"
 
-namespace platform::sdl {
+namespace platform::compose {
 
 // Whole output pixels, origin top-left.
 struct PixelRect {
@@ -50,4 +50,4 @@ inline bool insideViewport(Vec2 point, PixelRect viewport) {
            point.y < static_cast<float>(viewport.h);
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::compose
