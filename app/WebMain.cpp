@@ -37,6 +37,9 @@ int main() {
     static GameRun run(config);
     if (query.bot) run.addBot(config.seed);
     platform::WindowOptions window;
+    window.drawing = query.drawing;
+    // A tool's frames are drawn at full resolution, as a screenshot is.
+    window.adaptiveResolution = !query.controlled;
     // Its presses go through the game's actions, as the automation interface's do.
     const auto press = [](std::string (*button)(Scene&)) {
         Engine& engine = run.engine();

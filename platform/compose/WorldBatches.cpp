@@ -15,8 +15,9 @@ draw::Rgba8 premultiplied(draw::Rgba8 c) {
 }  // namespace
 
 std::size_t WorldBatches::LookHash::operator()(const Look& l) const {
-    return static_cast<std::size_t>(l.picture) * 0x9e3779b97f4a7c15u ^ (static_cast<std::size_t>(l.bucket) << 20) ^
-           (static_cast<std::size_t>(l.step + 64) << 48);
+    const std::uint64_t mixed = static_cast<std::uint64_t>(l.picture) * 0x9e3779b97f4a7c15u ^
+                                (static_cast<std::uint64_t>(l.bucket + 1024) << 20) ^ (static_cast<std::uint64_t>(l.step + 64) << 40);
+    return static_cast<std::size_t>(mixed ^ mixed >> 32);
 }
 
 WorldBatches::WorldBatches(WorldPictures& pictures, AtlasPages& pages)

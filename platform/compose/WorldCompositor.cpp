@@ -44,11 +44,13 @@ bool WorldCompositor::compose(const draw::Frame& frame, WorldPictures& pictures,
                                static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(w));
         };
         if (backdropKept) {
-            std::ranges::copy(rows(backdropPixels_), rows(canvas).begin());
+            const std::span<std::uint32_t> kept = rows(backdropPixels_);
+            std::copy(kept.begin(), kept.end(), rows(canvas).begin());
         } else {
             fillRows(target, background, top, bottom);
             if (firstSprite) drawSprite(target, plans_.front(), top, bottom);
-            std::ranges::copy(rows(canvas), rows(backdropPixels_).begin());
+            const std::span<std::uint32_t> drawn = rows(canvas);
+            std::copy(drawn.begin(), drawn.end(), rows(backdropPixels_).begin());
         }
         for (std::size_t i = firstSprite; i < plans_.size(); ++i) drawSprite(target, plans_[i], top, bottom);
         if (lit) applyLight(target, lightMap, top, bottom);

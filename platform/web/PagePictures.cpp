@@ -1,10 +1,14 @@
 #include "platform/web/PagePictures.h"
 
-#include <emscripten.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/web/SvgRaster.h"
 
 namespace platform::web {
 
@@ -12,36 +16,47 @@ namespace {
 constexpr int kMaxRasterSide = 4096;
 constexpr std::uint64_t kKeepRasterFrames = 600;
 constexpr std::uint64_t kKeepBurnFrames = 120;
-
-// clang-format off
-// Draws the picture at `path` into `width` x `height` RGBA bytes at `out`; false where it cannot.
-EM_JS(int, pageRasterise, (const char* path, int width, int height, std::uint8_t* out), {
-    return SwarmPage.pictures.rasterise(UTF8ToString(path), width, height, HEAPU8, out) ? 1 : 0;
-});
-// clang-format on
 }  // namespace
 
-std::vector<std::uint32_t> PagePictures::rasterise(Picture& picture, SpriteRect size, int bucket, int& width, int& height) {
+std::vector<std::uint32_t> PagePictures::rasterise(Picture& picture, int bucket, int& width, int& height) {
+    const SpriteRect size = picture.size;
     const float longSide = std::max(size.width, size.height);
     const float scale = std::min(draw::bucketScale(bucket), kMaxRasterSide / longSide);
     width = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
     height = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    if (!pageRasterise(picture.path.c_str(), width, height, reinterpret_cast<std::uint8_t*>(pixels.data()))) {
+    std::string text = picture.svg;  // the parser writes into it
+    const std::unique_ptr<unsigned char, decltype(&std::free)> rgba(swarmRasteriseSvg(text.data(), &width, &height), &std::free);
+    if (!rgba) {
         std::fprintf(stderr, "sprite could not be drawn: %s\n", picture.path.c_str());
         picture.missing = true;
         return {};
     }
-    // The browser's bytes are red, green, blue, alpha; the compositor's words are ARGB.
+    // Red, green, blue, alpha bytes into ARGB words.
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::memcpy(pixels.data(), rgba.get(), pixels.size() * 4);
     for (std::uint32_t& p : pixels) p = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
     return pixels;
 }
 
-PagePictures::Look PagePictures::look(const Sprites& sprites, const std::string& sprite, SpriteRect size, float scale, int step) {
-    if (step >= draw::kDissolveSteps || size.width <= 0 || size.height <= 0) return {};
-    auto [it, added] = pictures_.try_emplace(sprite);
-    Picture& picture = it->second;
-    if (added) picture.path = sprites.pathOf(sprite);
+int PagePictures::find(const Sprites& sprites, const std::string& sprite) {
+    auto [it, added] = numbers_.try_emplace(sprite, static_cast<int>(pictures_.size()));
+    if (added) {
+        Picture& picture = pictures_.emplace_back();
+        picture.path = sprites.pathOf(sprite);
+        picture.size = sprites.rect(sprite);
+        std::ifstream in(picture.path, std::ios::binary);
+        picture.svg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (picture.svg.empty() || picture.size.width <= 0 || picture.size.height <= 0) {
+            std::fprintf(stderr, "sprite missing or unreadable: %s\n", picture.path.c_str());
+            picture.missing = true;
+        }
+    }
+    return pictures_[static_cast<std::size_t>(it->second)].missing ? kMissing : it->second;
+}
+
+PagePictures::Look PagePictures::look(int number, float scale, int step) {
+    if (number < 0 || number >= static_cast<int>(pictures_.size()) || step >= draw::kDissolveSteps) return {};
+    Picture& picture = pictures_[static_cast<std::size_t>(number)];
     if (picture.missing) return {};
     const int bucket = draw::scaleBucket(scale);
     int width = 0, height = 0;
@@ -49,7 +64,7 @@ PagePictures::Look PagePictures::look(const Sprites& sprites, const std::string&
         Raster& raster = picture.rasters[bucket];
         raster.lastUsed = frame_;
         if (!raster.pixmap) {
-            const std::vector<std::uint32_t> pixels = rasterise(picture, size, bucket, width, height);
+            const std::vector<std::uint32_t> pixels = rasterise(picture, bucket, width, height);
             if (pixels.empty()) return {};
             raster.pixmap = std::make_unique<Pixmap>(Pixmap::fromStraight(pixels.data(), width, height, width));
         }
@@ -59,9 +74,9 @@ PagePictures::Look PagePictures::look(const Sprites& sprites, const std::string&
     Burnt& burnt = burnIt->second;
     burnt.lastUsed = frame_;
     if (burnAdded) {
-        std::vector<std::uint32_t> pixels = rasterise(picture, size, bucket, width, height);
+        std::vector<std::uint32_t> pixels = rasterise(picture, bucket, width, height);
         if (pixels.empty()) return {};
-        burnt.pattern = draw::Burn(std::move(pixels), width, height, size);
+        burnt.pattern = draw::Burn(std::move(pixels), width, height, picture.size);
     }
     const auto index = static_cast<std::size_t>(step);
     if (!burnt.remains[index] && !burnt.pattern.empty()) {
@@ -77,7 +92,7 @@ PagePictures::Look PagePictures::look(const Sprites& sprites, const std::string&
 void PagePictures::endFrame() {
     ++frame_;
     if (frame_ % 60 != 0) return;
-    for (auto& [name, picture] : pictures_) {
+    for (Picture& picture : pictures_) {
         freeings_ += std::erase_if(picture.rasters, [&](const auto& e) { return frame_ - e.second.lastUsed > kKeepRasterFrames; });
         freeings_ += std::erase_if(picture.burns, [&](const auto& e) { return frame_ - e.second.lastUsed > kKeepBurnFrames; });
     }

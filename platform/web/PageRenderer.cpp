@@ -6,18 +6,19 @@
 #include <cmath>
 
 #include "platform/Engine.h"
-#include "platform/draw/Shading.h"
+
+// The compositor's pixels go four channels at a time with SSE2, which Emscripten maps onto
+// WebAssembly's vector instructions.
+#if !defined(__SSE2__)
+#error "the page is built with -msimd128 -msse2 (platform/web/WebDependencies.cmake)"
+#endif
 
 namespace platform::web {
 
 namespace {
-using sdl::Canvas;
-using sdl::LightMap;
-using sdl::SpriteDraw;
-using sdl::SpritePlan;
-
-// A phone's viewport has millions of pixels; the world is composed on at most this many rows and
-// stretched over them, while the interface keeps every pixel.
+// A phone's viewport has millions of pixels; composed on the CPU, the world goes on at most this
+// many rows and is stretched over them, while the interface keeps every pixel. The graphics card
+// draws it on every pixel.
 constexpr float kMostWorldRows = 1280;
 constexpr double kFrameBudgetSeconds = 1.0 / 60;
 
@@ -27,12 +28,30 @@ std::uint32_t packRgba(draw::Rgba8 c) {
 
 // clang-format off
 EM_JS(double, pageDrawClock, (), { return performance.now(); });
+// Makes the world canvas's context: 1 where it is WebGL, 0 where it is 2D.
+EM_JS(int, pageStartDrawing, (int wantsGpu), { return SwarmPage.drawing.start(wantsGpu !== 0) ? 1 : 0; });
 EM_JS(void, pageBeginFrame, (int x, int y, int w, int h), { SwarmPage.drawing.begin(x, y, w, h); });
-// The world's ARGB words (little-endian: blue, green, red, alpha bytes) over the viewport.
+// The composed world, red, green, blue and alpha bytes, over the viewport.
 EM_JS(void, pageShowWorld, (const std::uint32_t* pixels, int width, int height, float shakeX, float shakeY), {
-    SwarmPage.drawing.world(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, shakeX, shakeY);
+    SwarmPage.drawing.world(HEAPU8, pixels, width, height, shakeX, shakeY);
 });
 EM_JS(void, pageNoWorld, (), { SwarmPage.drawing.noWorld(); });
+EM_JS(int, pageGlLargestSide, (), { return SwarmPage.drawing.gl ? SwarmPage.drawing.gl.largestSide() : 0; });
+EM_JS(int, pageGlOpenPage, (int width, int height), { return SwarmPage.drawing.gl.openPage(width, height) ? 1 : 0; });
+// Premultiplied ARGB words, as the atlas keeps them.
+EM_JS(void, pageGlUpload, (int page, int x, int y, int w, int h, const std::uint32_t* texels), {
+    SwarmPage.drawing.gl.upload(page, x, y, w, h, HEAPU8.subarray(texels, texels + w * h * 4));
+});
+EM_JS(void, pageGlDropPages, (), { SwarmPage.drawing.gl.dropPages(); });
+EM_JS(void, pageGlLight, (const std::uint32_t* texels, int side), {
+    SwarmPage.drawing.gl.light(HEAPU8.subarray(texels, texels + side * side * 4), side);
+});
+// The vertices (compose::Vertex, 20 bytes each) and the batches (texture, blend, first quad,
+// quads: four 32-bit numbers each) of the frame's world, over the background's colour.
+EM_JS(void, pageGlDraw, (unsigned background, const void* vertices, int vertexCount, const int* batches, int batchCount), {
+    SwarmPage.drawing.gl.draw(background >>> 0, HEAPU8.subarray(vertices, vertices + vertexCount * 20),
+                              HEAP32.subarray(batches >> 2, (batches >> 2) + batchCount * 4));
+});
 EM_JS(void, pagePanel, (float x, float y, float w, float h, unsigned rgba, float radius), {
     SwarmPage.drawing.panel(x, y, w, h, rgba >>> 0, radius);
 });
@@ -60,10 +79,23 @@ public:
         return {size[0], size[1]};
     }
 };
+
+// The batches as the page reads them.
+struct PageBatch {
+    std::int32_t texture, blend, firstQuad, quads;
+};
+std::vector<PageBatch> pageBatches(const std::vector<compose::Batch>& batches) {
+    std::vector<PageBatch> out;
+    out.reserve(batches.size());
+    for (const compose::Batch& b : batches) out.push_back({b.texture, static_cast<std::int32_t>(b.blend), b.firstQuad, b.quads});
+    return out;
+}
 }  // namespace
 
-PageRenderer::PageRenderer() : textMeasure_(std::make_unique<PageTextMeasure>()) {
-    resolution_.setBudget(kFrameBudgetSeconds);
+PageRenderer::PageRenderer(WindowOptions::Drawing drawing, bool adaptive)
+    : onGpu_(pageStartDrawing(drawing != WindowOptions::Drawing::Cpu) != 0), textMeasure_(std::make_unique<PageTextMeasure>()),
+      batches_(pictures_, *this) {
+    resolution_.setBudget(onGpu_ || !adaptive ? 0 : kFrameBudgetSeconds);
     frames_.fitTextsWith(*textMeasure_);
 }
 
@@ -77,54 +109,51 @@ void PageRenderer::draw(Engine& engine, ViewportRect viewport, Vec2 shake) {
         return;
     }
     const Vec2 viewportSize{static_cast<float>(viewport.w), static_cast<float>(viewport.h)};
-    const float fit = std::min(1.0f, kMostWorldRows / viewportSize.y);
-    const draw::Frame& frame = frames_.build(engine, viewportSize, fit * resolution_.scale());
-    if (frame.hasWorld && composeWorld(frame)) pageShowWorld(canvas_.data(), worldWidth_, worldHeight_, shake.x, shake.y);
-    else pageNoWorld();
+    const float worldScale = onGpu_ ? 1 : std::min(1.0f, kMostWorldRows / viewportSize.y) * resolution_.scale();
+    const draw::Frame& frame = frames_.build(engine, viewportSize, worldScale);
+    if (!frame.hasWorld || !(onGpu_ ? drawWorldOnGpu(frame, shake) : composeWorld(frame, shake))) pageNoWorld();
     drawUi(frame);
     pictures_.endFrame();
     lastDrawMs_ = pageDrawClock() - start;
     resolution_.record(lastDrawMs_ / 1000);
 }
 
-bool PageRenderer::composeWorld(const draw::Frame& frame) {
+int PageRenderer::largestSide() const { return pageGlLargestSide(); }
+bool PageRenderer::open(int width, int height) { return pageGlOpenPage(width, height) != 0; }
+void PageRenderer::upload(int page, int x, int y, int w, int h, const std::uint32_t* texels) {
+    pageGlUpload(page, x, y, w, h, texels);
+}
+void PageRenderer::drop() { pageGlDropPages(); }
+
+bool PageRenderer::drawWorldOnGpu(const draw::Frame& frame, Vec2 shake) {
+    if (!batches_.plan(frame, shake)) return false;
+    if (lightVersion_ != batches_.lightVersion() && !batches_.lightTexels().empty()) {
+        pageGlLight(batches_.lightTexels().data(), compose::WorldBatches::kLightSide);
+        lightVersion_ = batches_.lightVersion();
+    }
+    const std::vector<PageBatch> batches = pageBatches(batches_.batches());
+    const std::vector<compose::Vertex>& vertices = batches_.vertices();
+    pageGlDraw(packRgba(frame.background), vertices.data(), static_cast<int>(vertices.size()),
+               reinterpret_cast<const int*>(batches.data()), static_cast<int>(batches.size()));
+    return true;
+}
+
+bool PageRenderer::composeWorld(const draw::Frame& frame, Vec2 shake) {
     const int w = frame.worldWidth, h = frame.worldHeight;
     if (w <= 0 || h <= 0) return false;
-    if (w != worldWidth_ || h != worldHeight_) {
-        worldWidth_ = w;
-        worldHeight_ = h;
-        canvas_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-        backdropKept_ = false;
-    }
-    plans_.clear();
-    glowPlans_.clear();
-    for (const draw::WorldSprite& s : frame.world) {
-        const PagePictures::Look look = pictures_.look(*frame.sprites, *s.sprite, s.pictureSize, s.scale(), s.dissolveStep);
-        if (!look.remains) continue;
-        sdl::planWorldSprite(s, look.remains, look.rim, w, h, plans_, glowPlans_);
-    }
-
-    const draw::WorldLight& light = frame.light;
-    const LightMap lightMap = sdl::lightMapOf(light);
-
-    const draw::Rgba8 bg = frame.background;
-    const std::uint32_t background = std::uint32_t{bg.r} << 16 | std::uint32_t{bg.g} << 8 | std::uint32_t{bg.b};
-    Canvas canvas{w, h, canvas_.data()};
-    const Backdrop backdrop{background, plans_.empty() ? SpritePlan{} : plans_.front(), pictures_.freeings()};
-    const std::size_t firstSprite = plans_.empty() ? 0 : 1;
-    if (backdropKept_ && backdrop == backdrop_) {
-        std::copy(backdropPixels_.begin(), backdropPixels_.end(), canvas_.begin());
-    } else {
-        sdl::fillRows(canvas, background, 0, h);
-        if (firstSprite) sdl::drawSprite(canvas, plans_.front(), 0, h);
-        backdropPixels_ = canvas_;
-        backdrop_ = backdrop;
-        backdropKept_ = true;
-    }
-    for (std::size_t i = firstSprite; i < plans_.size(); ++i) sdl::drawSprite(canvas, plans_[i], 0, h);
-    if (light.lit) sdl::applyLight(canvas, lightMap, 0, h);
-    // The dissolve's rim and shining particles go on after the light, so they show in the dark too.
-    for (const SpritePlan& p : glowPlans_) sdl::drawSprite(canvas, p, 0, h);
+    const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    canvas_.resize(pixels);
+    // A page has no threads to spare: one band.
+    if (!compositor_.compose(frame, pictures_, {w, h, canvas_.data()}, 1, [](int bands, const std::function<void(int)>& job) {
+            for (int band = 0; band < bands; ++band) job(band);
+        }))
+        return false;
+    // The page's bytes are red, green, blue, alpha; the compositor's words ARGB, whose bytes in
+    // memory run blue, green, red, alpha. A loop the compiler turns into vector shuffles.
+    rgba_.resize(pixels);
+    std::transform(canvas_.begin(), canvas_.end(), rgba_.begin(),
+                   [](std::uint32_t p) { return (p & 0xff00ff00u) | (p >> 16 & 0xffu) | (p & 0xffu) << 16; });
+    pageShowWorld(rgba_.data(), w, h, shake.x, shake.y);
     return true;
 }
 

@@ -1,15 +1,19 @@
 #pragma once
-// Draws a frame on the page from the draw list: the lit world composed on the CPU, as the window
-// composes it, and shown on the page's world canvas (WebGL where there is one, else 2D); the
-// interface drawn over it on a 2D canvas by the browser, with its own text and SVG drawing.
+// Draws a frame on the page from the draw list. The world goes to the page's world canvas either
+// by WebGL, as the window's graphics card draws it (atlas pages, batches of quads, the light's
+// texture), or, where the page has no WebGL or is asked to, composed on the CPU as the window
+// composes it and shown on a 2D canvas. The interface is drawn over it on a 2D canvas of its own
+// by the browser, with its own text and SVG drawing.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "platform/Host.h"
 #include "platform/Math.h"
-#include "platform/draw/FrameBuilder.h"
-#include "platform/compose/Compositor.h"
+#include "platform/compose/WorldBatches.h"
+#include "platform/compose/WorldCompositor.h"
 #include "platform/compose/WorldResolution.h"
+#include "platform/draw/FrameBuilder.h"
 #include "platform/web/PagePictures.h"
 
 namespace platform {
@@ -22,9 +26,11 @@ struct ViewportRect {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-class PageRenderer {
+class PageRenderer final : private compose::AtlasPages {
 public:
-    PageRenderer();
+    // Auto takes WebGL where the page has it. `adaptive`: composed on the CPU, the world goes on
+    // fewer pixels while drawing it would miss the display.
+    PageRenderer(WindowOptions::Drawing drawing, bool adaptive);
     ~PageRenderer();
 
     // The scene within `viewport` of the page's canvas, bars around it; `shake` moves the world
@@ -37,27 +43,25 @@ public:
 
 private:
     // False where there is no world to show.
-    bool composeWorld(const draw::Frame& frame);
+    bool drawWorldOnGpu(const draw::Frame& frame, Vec2 shake);
+    bool composeWorld(const draw::Frame& frame, Vec2 shake);
     void drawUi(const draw::Frame& frame);
 
+    int largestSide() const override;
+    bool open(int width, int height) override;
+    void upload(int page, int x, int y, int w, int h, const std::uint32_t* texels) override;
+    void drop() override;
+
+    bool onGpu_;
     std::unique_ptr<draw::TextMeasure> textMeasure_;
     draw::FrameBuilder frames_;
     PagePictures pictures_;
-    sdl::WorldResolution resolution_;
-    std::vector<sdl::SpritePlan> plans_, glowPlans_;
-    std::vector<std::uint32_t> canvas_;
-    int worldWidth_ = 0, worldHeight_ = 0;
-    // The clear colour with the lowest picture (the field's background) on it, as last composed:
-    // it seldom changes, and copying it in is much cheaper than sampling it again.
-    struct Backdrop {
-        std::uint32_t clear = 0;
-        sdl::SpritePlan first;
-        std::uint64_t freeings = 0;
-        bool operator==(const Backdrop&) const = default;
-    };
-    Backdrop backdrop_;
-    bool backdropKept_ = false;
-    std::vector<std::uint32_t> backdropPixels_;
+    compose::WorldBatches batches_;
+    std::uint64_t lightVersion_ = 0;  // of the light's texels the page holds
+    compose::WorldResolution resolution_;
+    compose::WorldCompositor compositor_;
+    std::vector<std::uint32_t> canvas_;  // the composed world, ARGB
+    std::vector<std::uint32_t> rgba_;    // the same as the page's bytes: red, green, blue, alpha
     double lastDrawMs_ = 0;
 };
 

@@ -1,11 +1,14 @@
 # What the page is built with: Emscripten (Debian's), Box2D compiled to WebAssembly from its Debian
-# source package (tools/web/debian_source.sh unpacks it into SWARM_BOX2D_SOURCE), and
-# nlohmann-json's headers as Debian installs them. Nothing is fetched here: Emscripten's own
-# ports stay off.
+# source package (tools/web/debian_source.sh unpacks it into SWARM_BOX2D_SOURCE), the SVG
+# rasteriser of SDL_image's (SWARM_SDL_IMAGE_SOURCE, likewise), and nlohmann-json's headers as
+# Debian installs them. Nothing is fetched here: Emscripten's own ports stay off.
 set(SWARM_BOX2D_SOURCE "" CACHE PATH "Box2D's Debian source, unpacked")
-if(NOT EXISTS "${SWARM_BOX2D_SOURCE}/CMakeLists.txt")
-  message(FATAL_ERROR "Box2D's source is not at SWARM_BOX2D_SOURCE='${SWARM_BOX2D_SOURCE}': build the page with tools/web/build.sh")
-endif()
+set(SWARM_SDL_IMAGE_SOURCE "" CACHE PATH "SDL_image's Debian source, unpacked")
+foreach(source IN ITEMS "${SWARM_BOX2D_SOURCE}/CMakeLists.txt" "${SWARM_SDL_IMAGE_SOURCE}/nanosvgrast.h")
+  if(NOT EXISTS "${source}")
+    message(FATAL_ERROR "${source} is missing: build the page with tools/web/build.sh")
+  endif()
+endforeach()
 set(SWARM_TESTS OFF CACHE BOOL "" FORCE)
 set(SWARM_BENCH OFF CACHE BOOL "" FORCE)
 set(SWARM_ASSETS_AT "/assets")
@@ -20,6 +23,10 @@ add_compile_options(-Wno-deprecated-experimental-coroutine)
 # bad command with an error: both need exceptions caught, not the end of the page.
 add_compile_options(-sDISABLE_EXCEPTION_CATCHING=0)
 add_link_options(-sDISABLE_EXCEPTION_CATCHING=0)
+# WebAssembly's vector instructions, which every browser of the last years has: the compositor's
+# SSE2 code maps onto them, and the compiler vectorises plain loops with them.
+add_compile_options(-msimd128 -msse2)
+add_link_options(-msimd128)
 
 set(BOX2D_BUILD_UNIT_TESTS OFF CACHE BOOL "" FORCE)
 set(BOX2D_BUILD_TESTBED OFF CACHE BOOL "" FORCE)
@@ -28,6 +35,14 @@ add_subdirectory("${SWARM_BOX2D_SOURCE}" box2d EXCLUDE_FROM_ALL SYSTEM)
 # Its warnings are Debian's and upstream's to mend.
 target_compile_options(box2d PRIVATE -w)
 add_library(box2d::box2d ALIAS box2d)
+
+# nanosvg, as SDL_image builds it into the window's library: the page rasterises the world's
+# pictures with it, so they come out as the window's do.
+enable_language(C)
+add_library(swarm_svg_raster STATIC "${CMAKE_CURRENT_LIST_DIR}/SvgRaster.c")
+target_include_directories(swarm_svg_raster SYSTEM PRIVATE "${SWARM_SDL_IMAGE_SOURCE}")
+# Its warnings are SDL_image's to mend.
+target_compile_options(swarm_svg_raster PRIVATE -w)
 
 # Header-only: the installed headers serve any target. Reached through a folder of their own, so
 # the machine's other headers stay off the page's include path.
@@ -49,6 +64,7 @@ function(swarm_web_page)
   set(web "${CMAKE_SOURCE_DIR}/platform/web")
   add_executable(spider-swarm app/WebMain.cpp)
   target_link_libraries(spider-swarm PRIVATE swarm_game_all)
+  target_link_libraries(swarm_platform PRIVATE swarm_svg_raster)
   set_target_properties(spider-swarm PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${parts}" SUFFIX ".js")
   target_link_options(spider-swarm PRIVATE
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/sprites@/assets/sprites"

@@ -57,8 +57,8 @@ struct Shake {
 class PageHost final : public Host {
 public:
     PageHost(const WindowOptions& options, bool canvasIsScreen)
-        : audio_(options.sound ? PageAudio::open() : nullptr), pressBack_(options.pressBack),
-          turnedAway_(options.turnedAway), turnedUpright_(options.turnedUpright),
+        : audio_(options.sound ? PageAudio::open() : nullptr), renderer_(options.drawing, options.adaptiveResolution),
+          pressBack_(options.pressBack), turnedAway_(options.turnedAway), turnedUpright_(options.turnedUpright),
           canvasIsScreen_(canvasIsScreen), lastFrame_(pageNow()) {}
 
     bool pumpEvents(Engine& engine) override {
@@ -118,7 +118,7 @@ private:
         pageCanvasSize(&width, &height);
         outputSize_ = {static_cast<float>(width), static_cast<float>(height)};
         const Camera* camera = engine.hasScene() ? engine.scene().mainCamera() : nullptr;
-        viewport_ = sdl::letterbox(width, height, camera ? camera->aspect : 0.0);
+        viewport_ = compose::letterbox(width, height, camera ? camera->aspect : 0.0);
     }
 
     Vec2 viewportSize() const { return {static_cast<float>(viewport_.w), static_cast<float>(viewport_.h)}; }
@@ -130,7 +130,7 @@ private:
         switch (kind) {
             case 0:
                 // A finger that comes down on a bar touches nothing of the game.
-                if (!visible_ || !sdl::insideViewport(p, viewport_)) return;
+                if (!visible_ || !compose::insideViewport(p, viewport_)) return;
                 down_.push_back(id);
                 input.fingerDown(id, p);
                 break;
@@ -188,7 +188,7 @@ private:
     bool upright_ = true;
     Engine* connected_ = nullptr;
     Vec2 outputSize_;
-    sdl::PixelRect viewport_;
+    compose::PixelRect viewport_;
     std::vector<int> down_;  // the fingers the game has seen come down
     bool visible_ = true;
     double lastFrame_;
@@ -239,6 +239,9 @@ PageQuery pageQuery() {
     const std::string_view scene = valueOf(text, "scene", present);
     // Scene names are plain words; anything else is left to the default.
     if (present && std::all_of(scene.begin(), scene.end(), [](char c) { return c >= 'a' && c <= 'z'; })) q.scene = std::string(scene);
+    const std::string_view drawing = valueOf(text, "drawing", present);
+    if (drawing == "gpu") q.drawing = WindowOptions::Drawing::Gpu;
+    else if (drawing == "cpu") q.drawing = WindowOptions::Drawing::Cpu;
     valueOf(text, "control", q.controlled);
     valueOf(text, "bot", q.bot);
     return q;

@@ -14,12 +14,13 @@ namespace platform::web {
 
 // What the page's address asks for: ?seed=N starts the random numbers there, ?control hands the
 // frames to a tool (see serveControl), ?scene=NAME starts in that scene, ?bot lets the computer
-// player play.
+// player play, ?drawing=gpu|cpu|auto says who draws the world (WebGL, or the CPU onto a 2D canvas).
 struct PageQuery {
     std::optional<std::uint64_t> seed;
     std::string scene;
     bool controlled = false;
     bool bot = false;
+    WindowOptions::Drawing drawing = WindowOptions::Drawing::Auto;
 };
 PageQuery pageQuery();
 

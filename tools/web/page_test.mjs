@@ -4,10 +4,12 @@
 // replaces the kept one, checks the icons, plays a seeded game with a real tap on a sleeping
 // spider, turns away from it (hidden, on its side) and back, fails a load and retries it, checks
 // that the high scores outlive a reload, checks that the page's game is the native game frame for
-// frame (same seed, same taps, same state hash), and saves screenshots.
+// frame (same seed, same taps, same state hash) and that WebGL and the 2D canvas both show the
+// native compositor's picture, prints how many frames of a throttled phone miss 60 Hz on either,
+// and saves screenshots.
 // Usage: node tools/web/page_test.mjs PAGE_DIR NATIVE_EXECUTABLE SCREENSHOT_DIR
 import { spawn, spawnSync } from "node:child_process";
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -54,8 +56,9 @@ const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
 // ---- The native game, through its automation interface ----
 // Both sides start from no preferences: what the first-play hints have shown changes the game.
 const nativePrefs = mkdtempSync(join(tmpdir(), "swarm-page-test-"));
-function startNative() {
-  const child = spawn(nativeExecutable, ["--control", "--prefs", nativePrefs], { stdio: ["pipe", "pipe", "inherit"] });
+function startNative(prefs = nativePrefs, extra = []) {
+  const child = spawn(nativeExecutable, ["--control", "--prefs", prefs, ...extra], { stdio: ["pipe", "pipe", "inherit"] });
+  const exited = new Promise((resolve) => child.on("exit", resolve));
   const replies = [];
   readline.createInterface({ input: child.stdout }).on("line", (line) => replies.shift()(JSON.parse(line)));
   return {
@@ -63,11 +66,19 @@ function startNative() {
       replies.push(resolve);
       child.stdin.write(JSON.stringify(command) + "\n");
     }),
-    end: () => child.stdin.end(),
+    end: () => {
+      child.stdin.end();
+      return exited;
+    },
   };
 }
 
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
+// SwiftShader, in the GPU process, stands in for a phone's graphics card: with it Chromium composites
+// on the "GPU", accelerates 2D canvases and gives WebGL, as on a phone, and the page's main thread
+// does what it does there. Without it a headless Chromium composites in software and reads every
+// WebGL frame back on the main thread.
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium",
+                                        args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"] });
 try {
   const context = await browser.newContext(kPhone);
   const page = await context.newPage();
@@ -598,6 +609,140 @@ try {
               `${nativeFrame.toFixed(3)} ms natively`);
   native.end();
   await driven.screenshot({ path: join(screenshotDir, "driven.png") });
+
+  // ---- WebGL and the 2D canvas show the native compositor's picture ----
+  // The same seeded game with a few taps, natively recorded and drawn by its compositor at the
+  // page's pixels, and in the page on each way of drawing. The interface is the browser's own text
+  // and SVG drawing, so the pixels near it are left out; the world has to match within the native
+  // graphics card test's tolerance (tests/DrawingPathsTest.cpp).
+  const kShotPhone = { viewport: { width: 360, height: 640 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+  const shotPrefs = mkdtempSync(join(tmpdir(), "swarm-page-test-"));
+  const recording = join(shotPrefs, "shot.json"), nativeShot = join(screenshotDir, "native-compositor.png");
+  const shotGame = async (send) => {
+    await send({ cmd: "load", scene: "game", seed: kSeed });
+    for (let round = 0; round < 6; ++round) {
+      await send({ cmd: "step", frames: 200 });
+      const state = await send({ cmd: "state" });
+      const sleeper = state.spiders.find((s) => s.isSleepOffset && !s.IsDestroy);
+      if (!sleeper) continue;
+      await send({ cmd: "touch", id: 1, phase: "began", x: sleeper.x, y: sleeper.y, space: "world" });
+      await send({ cmd: "step" });
+      await send({ cmd: "touch", id: 1, phase: "ended", x: sleeper.x, y: sleeper.y, space: "world" });
+    }
+    await send({ cmd: "step", frames: 20 });
+    return (await send({ cmd: "state" })).hash;
+  };
+  const recorder = startNative(join(shotPrefs, "recorded"), ["--record", recording]);
+  const recordedHash = await shotGame(recorder.send);
+  await recorder.send({ cmd: "quit" });
+  await recorder.end();
+  const replayed = spawnSync(nativeExecutable, ["--replay", recording, "--screenshot", nativeShot, "--at", "999", "--size", "720x1280",
+                                             "--drawing", "cpu", "--prefs", join(shotPrefs, "replayed")],
+                          { encoding: "utf8", env: { ...process.env, SDL_VIDEODRIVER: "offscreen" } });
+  rmSync(shotPrefs, { recursive: true, force: true });
+  check(replayed.status === 0 && existsSync(nativeShot), `the native compositor draws the recorded game (${replayed.stderr.trim() || "ok"})`);
+  const nativePng = readFileSync(nativeShot).toString("base64");
+  for (const drawing of ["gpu", "cpu"]) {
+    const shot = await (await browser.newContext(kShotPhone)).newPage();
+    await shot.goto(`${origin}/?control&drawing=${drawing}`);
+    await shot.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
+    const hash = await shotGame((command) => shot.evaluate((c) => SwarmPage.control(c), command));
+    // Two frames of the page's own, so the last state is on show.
+    await shot.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await shot.screenshot({ path: join(screenshotDir, `compared-${drawing}.png`) });
+    const d = await shot.evaluate(async ({ png, margin, far }) => {
+      const image = new Image();
+      image.src = "data:image/png;base64," + png;
+      await image.decode();
+      const w = SwarmPage.canvas.width, h = SwarmPage.canvas.height;
+      const read = (source) => {
+        const c = document.createElement("canvas");
+        c.width = w;
+        c.height = h;
+        const context = c.getContext("2d");
+        context.drawImage(source, 0, 0);
+        return context.getImageData(0, 0, w, h).data;
+      };
+      const page = read(SwarmPage.canvas), native = read(image), ui = read(document.getElementById("ui"));
+      // Where the interface drew, and `margin` pixels around it.
+      const near = new Uint8Array(w * h);
+      for (let y = 0; y < h; ++y)
+        for (let x = 0; x < w; ++x)
+          if (ui[(y * w + x) * 4 + 3] > 0)
+            for (let dy = -margin; dy <= margin; ++dy)
+              if (y + dy >= 0 && y + dy < h) near.fill(1, (y + dy) * w + Math.max(0, x - margin), (y + dy) * w + Math.min(w, x + margin + 1));
+      let sum = 0, farPixels = 0, compared = 0;
+      for (let i = 0; i < w * h; ++i) {
+        if (near[i]) continue;
+        ++compared;
+        let worst = 0;
+        for (let k = 0; k < 3; ++k) {
+          const off = Math.abs(page[i * 4 + k] - native[i * 4 + k]);
+          sum += off;
+          worst = Math.max(worst, off);
+        }
+        if (worst > far) ++farPixels;
+      }
+      return { size: `${w}x${h}`, native: `${image.width}x${image.height}`, mean: sum / (3 * compared), farShare: farPixels / compared,
+               compared: compared / (w * h), gpu: SwarmPage.drawing.gl !== null };
+    }, { png: nativePng, margin: 6, far: 12 });
+    check(hash === recordedHash && d.gpu === (drawing === "gpu") && d.size === d.native && d.mean < 2.0 && d.farShare < 0.0002,
+          `drawn by ${d.gpu ? "WebGL" : "the 2D canvas"}, the page shows the native compositor's picture: mean difference ` +
+          `${d.mean.toFixed(2)} levels, ${(d.farShare * 100).toFixed(3)}% of the pixels off by more than 12, over ` +
+          `${(d.compared * 100).toFixed(0)}% of the ${d.size} pixels (the interface's surroundings left out); same game ${hash === recordedHash}`);
+    await shot.context().close();
+  }
+
+  // ---- How many frames of a phone miss 60 Hz, on each way of drawing ----
+  // A 390 x 844 phone at 3 device pixels per point with its processor throttled 4x, a common
+  // stand-in for a mid-range phone: the computer player plays a seeded game for 30 s while
+  // Chromium's trace times every task of the page's main thread. A frame's work is what that
+  // thread did from one animation frame to the next. Printed, not checked: the figure depends on
+  // the machine.
+  const kPhone3x = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  // The other pages would share the processor.
+  for (const other of browser.contexts()) await other.close();
+  for (const drawing of ["gpu", "cpu"]) {
+    const phone = await (await browser.newContext(kPhone3x)).newPage();
+    await phone.goto(`${origin}/?seed=${kSeed}&scene=game&bot&drawing=${drawing}`);
+    await phone.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
+    await phone.touchscreen.tap(195, 422);
+    const session = await phone.context().newCDPSession(phone);
+    await session.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+    await phone.waitForTimeout(1000);
+    const events = [];
+    session.on("Tracing.dataCollected", (e) => events.push(...e.value));
+    const complete = new Promise((resolve) => session.once("Tracing.tracingComplete", resolve));
+    await session.send("Tracing.start", { traceConfig: { includedCategories: ["devtools.timeline", "toplevel", "blink.user_timing"] } });
+    await phone.evaluate(() => {
+      performance.mark("swarm-frames");
+      SwarmPage.takeDrawMs();
+    });
+    await phone.waitForTimeout(30000);
+    const drawMs = await phone.evaluate(() => SwarmPage.takeDrawMs());
+    const onGpu = await phone.evaluate(() => SwarmPage.drawing.gl !== null);
+    await session.send("Tracing.end");
+    await complete;
+    // The page's main thread is the one that made its mark.
+    const mark = events.find((e) => e.name === "swarm-frames");
+    const mine = events.filter((e) => mark && e.pid === mark.pid && e.tid === mark.tid && e.ph === "X");
+    const frameStarts = mine.filter((e) => e.name === "FireAnimationFrame").map((e) => e.ts).sort((a, b) => a - b);
+    const tasks = mine.filter((e) => e.name === "ThreadControllerImpl::RunTask").sort((a, b) => a.ts - b.ts);
+    const work = [];
+    for (let i = 0, t = 0; i + 1 < frameStarts.length; ++i) {
+      let busy = 0;
+      for (; t < tasks.length && tasks[t].ts < frameStarts[i + 1]; ++t)
+        if (tasks[t].ts >= frameStarts[i]) busy += tasks[t].dur / 1000;
+      work.push(busy);
+    }
+    work.sort((a, b) => a - b);
+    const at = (share) => work[Math.min(work.length - 1, Math.floor(share * work.length))] ?? 0;
+    const over = work.filter((ms) => ms > 1000 / 60).length / Math.max(1, work.length);
+    console.log(`drawn by ${onGpu ? "WebGL" : "the 2D canvas"} (asked: ${drawing}), 390x844 at 3x, CPU throttled 4x, 30 s of the ` +
+                `bot's seeded game: ${(over * 100).toFixed(1)}% of ${work.length} frames over 16.7 ms of main-thread work ` +
+                `(median ${at(0.5).toFixed(1)} ms, 95th percentile ${at(0.95).toFixed(1)} ms; drawing ${drawMs.toFixed(1)} ms a frame)`);
+    await phone.context().close();
+  }
 } finally {
   await browser.close();
   serverProcess.kill();

@@ -332,7 +332,8 @@ const SwarmPage = (() => {
   }
 
   // ---- Pictures and fonts, ready before the game starts: the page's start hands them over as
-  // they arrive, so that they are decoded while the game's code still downloads ----
+  // they arrive, so that they are decoded while the game's code still downloads. The pictures are
+  // the interface's: the world's are rasterised by the game ----
   const images = new Map();  // path in the game's file system -> decoded image
   let picturesDecoded = Promise.resolve();
   let fontsLoaded = Promise.resolve();
@@ -362,22 +363,6 @@ const SwarmPage = (() => {
     c.height = height;
     return c;
   }
-  const rasterCanvas = scratchCanvas(1, 1);
-  const rasterContext = rasterCanvas.getContext("2d", {willReadFrequently: true});
-  const pictures = {
-    rasterise(path, width, height, heap, out) {
-      const image = images.get(path);
-      if (!image) return false;
-      if (rasterCanvas.width < width || rasterCanvas.height < height) {
-        rasterCanvas.width = Math.max(rasterCanvas.width, width);
-        rasterCanvas.height = Math.max(rasterCanvas.height, height);
-      }
-      rasterContext.clearRect(0, 0, width, height);
-      rasterContext.drawImage(image, 0, 0, width, height);
-      heap.set(rasterContext.getImageData(0, 0, width, height).data, out);
-      return true;
-    },
-  };
 
   // ---- Drawing: the world on its canvas (WebGL, else 2D), the interface over it ----
   const kBars = [12 / 255, 14 / 255, 12 / 255];
@@ -386,8 +371,11 @@ const SwarmPage = (() => {
   const tintContext = tintCanvas.getContext("2d");
   let viewport = {x: 0, y: 0, w: 0, h: 0};
 
+  // The world as the graphics card draws it: the batches of textured quads the game plans (atlas
+  // pages and the light's texture), with the blend modes of the window's graphics card path.
   function makeGlWorld() {
-    const gl = canvas.getContext("webgl", {alpha: false, antialias: false, depth: false, preserveDrawingBuffer: true});
+    const options = {alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: true};
+    const gl = canvas.getContext("webgl2", options) || canvas.getContext("webgl", options);
     if (!gl) return null;
     const shader = (type, source) => {
       const s = gl.createShader(type);
@@ -397,89 +385,130 @@ const SwarmPage = (() => {
     };
     const program = gl.createProgram();
     gl.attachShader(program, shader(gl.VERTEX_SHADER,
-      "attribute vec2 corner; uniform vec4 place; varying vec2 uv;" +
-      "void main() { uv = corner; gl_Position = vec4(place.xy + corner * place.zw, 0.0, 1.0); }"));
-    // The world's words arrive as blue, green, red bytes.
+      "attribute vec2 position; attribute vec4 color; attribute vec2 uv; uniform vec2 size;" +
+      "varying vec4 tint; varying vec2 at;" +
+      "void main() { tint = color; at = uv;" +
+      " gl_Position = vec4(position.x / size.x * 2.0 - 1.0, 1.0 - position.y / size.y * 2.0, 0.0, 1.0); }"));
+    // The texels arrive as the game's ARGB words: blue, green, red, alpha bytes. A page's 2048
+    // texels need more than medium precision to be told apart.
     gl.attachShader(program, shader(gl.FRAGMENT_SHADER,
-      "precision mediump float; uniform sampler2D world; varying vec2 uv;" +
-      "void main() { vec4 c = texture2D(world, uv); gl_FragColor = vec4(c.b, c.g, c.r, 1.0); }"));
+      "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n" +
+      "uniform sampler2D picture; varying vec4 tint; varying vec2 at;" +
+      "void main() { gl_FragColor = texture2D(picture, at).bgra * tint; }"));
     gl.linkProgram(program);
     if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return null;
     gl.useProgram(program);
-    const buffer = gl.createBuffer();
-    gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
-    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
-    const corner = gl.getAttribLocation(program, "corner");
-    gl.enableVertexAttribArray(corner);
-    gl.vertexAttribPointer(corner, 2, gl.FLOAT, false, 0, 0);
-    const place = gl.getUniformLocation(program, "place");
-    const texture = gl.createTexture();
-    gl.bindTexture(gl.TEXTURE_2D, texture);
-    for (const [key, value] of [[gl.TEXTURE_MIN_FILTER, gl.LINEAR], [gl.TEXTURE_MAG_FILTER, gl.LINEAR],
-                                [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]])
-      gl.texParameteri(gl.TEXTURE_2D, key, value);
-    let size = [0, 0];
-    const clearViewport = (r, g, b) => {
+    const size = gl.getUniformLocation(program, "size");
+    const attributes = [["position", 2, gl.FLOAT, false, 0], ["color", 4, gl.UNSIGNED_BYTE, true, 8], ["uv", 2, gl.FLOAT, false, 12]]
+      .map(([name, count, type, normalised, offset]) => ({at: gl.getAttribLocation(program, name), count, type, normalised, offset}));
+    for (const a of attributes) gl.enableVertexAttribArray(a.at);
+    const kVertexBytes = 20, kMostQuadsPerDraw = 16384;
+    const vertexBuffer = gl.createBuffer();
+    gl.bindBuffer(gl.ARRAY_BUFFER, vertexBuffer);
+    const corners = new Uint16Array(kMostQuadsPerDraw * 6);
+    for (let q = 0; q < kMostQuadsPerDraw; ++q) corners.set([0, 1, 2, 0, 2, 3].map((c) => 4 * q + c), 6 * q);
+    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, gl.createBuffer());
+    gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, corners, gl.STATIC_DRAW);
+    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
+    const texture = (width, height) => {
+      const t = gl.createTexture();
+      gl.bindTexture(gl.TEXTURE_2D, t);
+      for (const [key, value] of [[gl.TEXTURE_MIN_FILTER, gl.LINEAR], [gl.TEXTURE_MAG_FILTER, gl.LINEAR],
+                                  [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]])
+        gl.texParameteri(gl.TEXTURE_2D, key, value);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+      return t;
+    };
+    const pages = [];
+    let light = null;
+    // Batch.Blend: over, add, multiply; premultiplied colours throughout.
+    const blends = [[gl.ONE, gl.ONE_MINUS_SRC_ALPHA, gl.ONE, gl.ONE_MINUS_SRC_ALPHA], [gl.ONE, gl.ONE, gl.ZERO, gl.ONE],
+                    [gl.DST_COLOR, gl.ZERO, gl.ZERO, gl.ONE]];
+    const kLight = -1;
+    const inViewport = () => {
+      gl.viewport(viewport.x, canvas.height - viewport.y - viewport.h, viewport.w, viewport.h);
       gl.enable(gl.SCISSOR_TEST);
       gl.scissor(viewport.x, canvas.height - viewport.y - viewport.h, viewport.w, viewport.h);
+    };
+    const clear = (r, g, b) => {
       gl.clearColor(r, g, b, 1);
       gl.clear(gl.COLOR_BUFFER_BIT);
     };
     return {
+      gpu: true,
       begin() {
-        gl.viewport(0, 0, canvas.width, canvas.height);
         gl.disable(gl.SCISSOR_TEST);
-        gl.clearColor(kBars[0], kBars[1], kBars[2], 1);
-        gl.clear(gl.COLOR_BUFFER_BIT);
+        clear(...kBars);
       },
-      noWorld: () => clearViewport(0, 0, 0),
-      world(bytes, width, height, shakeX, shakeY) {
-        if (size[0] !== width || size[1] !== height) {
-          gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
-          size = [width, height];
-        } else {
-          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+      noWorld() {
+        inViewport();
+        clear(0, 0, 0);
+      },
+      largestSide: () => gl.getParameter(gl.MAX_TEXTURE_SIZE),
+      openPage(width, height) {
+        pages.push(texture(width, height));
+        return gl.getError() === gl.NO_ERROR;
+      },
+      upload(page, x, y, w, h, bytes) {
+        gl.bindTexture(gl.TEXTURE_2D, pages[page]);
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, x, y, w, h, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+      },
+      dropPages() {
+        for (const t of pages) gl.deleteTexture(t);
+        pages.length = 0;
+      },
+      light(bytes, side) {
+        if (!light) light = texture(side, side);
+        gl.bindTexture(gl.TEXTURE_2D, light);
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, side, side, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+      },
+      draw(background, vertices, batches) {
+        inViewport();
+        clear((background >>> 24) / 255, ((background >>> 16) & 255) / 255, ((background >>> 8) & 255) / 255);
+        gl.uniform2f(size, viewport.w, viewport.h);
+        gl.bindBuffer(gl.ARRAY_BUFFER, vertexBuffer);
+        gl.bufferData(gl.ARRAY_BUFFER, vertices, gl.STREAM_DRAW);
+        gl.enable(gl.BLEND);
+        for (let i = 0; i < batches.length; i += 4) {
+          const [page, blend, firstQuad, quads] = batches.subarray(i, i + 4);
+          const t = page === kLight ? light : pages[page];
+          if (!t) continue;
+          gl.bindTexture(gl.TEXTURE_2D, t);
+          gl.blendFuncSeparate(...blends[blend]);
+          for (let first = firstQuad; first < firstQuad + quads; first += kMostQuadsPerDraw) {
+            const count = Math.min(kMostQuadsPerDraw, firstQuad + quads - first);
+            for (const a of attributes)
+              gl.vertexAttribPointer(a.at, a.count, a.type, a.normalised, kVertexBytes, first * 4 * kVertexBytes + a.offset);
+            gl.drawElements(gl.TRIANGLES, count * 6, gl.UNSIGNED_SHORT, 0);
+          }
         }
-        clearViewport(0, 0, 0);
-        // A shake moves the whole picture, a little enlarged so that no edge comes into view.
-        const rx = Math.ceil(Math.abs(shakeX)), ry = Math.ceil(Math.abs(shakeY));
-        const left = viewport.x + shakeX - rx, top = viewport.y + shakeY - ry;
-        const w = viewport.w + 2 * rx, h = viewport.h + 2 * ry;
-        // Clip space, y up; the texture's first row is the picture's top.
-        gl.uniform4f(place, left / canvas.width * 2 - 1, 1 - top / canvas.height * 2, w / canvas.width * 2, -h / canvas.height * 2);
-        gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+        gl.disable(gl.BLEND);
       },
     };
   }
 
+  // The world composed on the CPU by the game, shown on a 2D canvas.
   function make2dWorld() {
     const context = canvas.getContext("2d", {alpha: false});
     const frame = scratchCanvas(1, 1);
     const frameContext = frame.getContext("2d");
-    let image = null;
     const fill = (style, x, y, w, h) => {
       context.fillStyle = style;
       context.fillRect(x, y, w, h);
     };
     return {
+      gpu: false,
       begin() {
         fill(`rgb(${kBars.map((v) => Math.round(v * 255)).join(",")})`, 0, 0, canvas.width, canvas.height);
       },
       noWorld: () => fill("#000", viewport.x, viewport.y, viewport.w, viewport.h),
-      world(bytes, width, height, shakeX, shakeY) {
-        if (!image || image.width !== width || image.height !== height) {
-          image = new ImageData(width, height);
+      // The game's red, green, blue, alpha bytes, shown from its own memory without a copy of ours.
+      world(heap, at, width, height, shakeX, shakeY) {
+        if (frame.width !== width || frame.height !== height) {
           frame.width = width;
           frame.height = height;
         }
-        const out = image.data;
-        for (let i = 0; i < bytes.length; i += 4) {
-          out[i] = bytes[i + 2];
-          out[i + 1] = bytes[i + 1];
-          out[i + 2] = bytes[i];
-          out[i + 3] = 255;
-        }
-        frameContext.putImageData(image, 0, 0);
+        frameContext.putImageData(new ImageData(new Uint8ClampedArray(heap.buffer, at, width * height * 4), width, height), 0, 0);
         const rx = Math.ceil(Math.abs(shakeX)), ry = Math.ceil(Math.abs(shakeY));
         context.save();
         context.beginPath();
@@ -501,8 +530,14 @@ const SwarmPage = (() => {
   const drawing = {
     spentMs: 0,
     frames: 0,
+    // The world's canvas gets WebGL where it is wanted and there, else 2D; true for WebGL.
+    start(wantsGpu) {
+      world = (wantsGpu && makeGlWorld()) || make2dWorld();
+      drawing.gl = world.gpu ? world : null;
+      return world.gpu;
+    },
+    gl: null,
     begin(x, y, w, h) {
-      if (!world) world = makeGlWorld() || make2dWorld();
       viewport = {x, y, w, h};
       world.begin();
       ui.setTransform(1, 0, 0, 1, 0, 0);
@@ -510,7 +545,7 @@ const SwarmPage = (() => {
       ui.translate(x, y);
     },
     noWorld: () => world.noWorld(),
-    world: (bytes, width, height, shakeX, shakeY) => world.world(bytes, width, height, shakeX, shakeY),
+    world: (heap, at, width, height, shakeX, shakeY) => world.world(heap, at, width, height, shakeX, shakeY),
     panel(x, y, w, h, rgba, radius) {
       if ((rgba & 255) === 0) return;
       ui.fillStyle = css(rgba);
@@ -596,7 +631,6 @@ const SwarmPage = (() => {
   return {
     prefsFolder: kPrefsFolder,
     store,
-    pictures,
     drawing,
     canvas,
     attach(module) {
