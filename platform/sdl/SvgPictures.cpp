@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/compose/PictureKeeping.h"
 #include "platform/draw/Burn.h"
 #include "platform/draw/Shading.h"
 
@@ -26,11 +27,6 @@ using draw::scaleBucket;
 
 namespace {
 constexpr int kMaxRasterSide = 4096;
-// Rasters stay, also across scenes, while they take less than this; beyond it those unused
-// longest go first, once they have rested a while.
-constexpr std::size_t kKeptRasterBytes = std::size_t{48} << 20;
-constexpr std::uint64_t kKeepRasterFrames = 600;
-constexpr std::uint64_t kKeepBurnFrames = 120;
 
 // Pictures of more pixels than this are rasterised in bands, one a thread: a big picture (the
 // field's background) takes long enough for the threads to pay.
@@ -316,35 +312,15 @@ void SvgPictures::prepare(const draw::Frame& frame) {
 }
 
 void SvgPictures::endFrame() {
-    ++frame_;
-    if (frame_ % 60 != 0) return;
-    struct Kept {
-        std::uint64_t lastUsed;
-        std::map<int, Raster>* rasters;
-        int bucket;
-    };
-    std::vector<Kept> resting;
-    std::size_t bytes = 0;
+    using compose::PictureKeeping;
+    if (!PictureKeeping::due(++frame_)) return;
+    std::vector<std::map<int, Raster>*> rasters;
+    for (auto& [name, picture] : pictures_) rasters.push_back(&picture->rasters);
+    freeings_ += PictureKeeping::freeRasters(rasters, frame_, [](Raster& raster) {
+        if (raster.texture) SDL_DestroyTexture(raster.texture);
+    });
     for (auto& [name, picture] : pictures_)
-        for (auto& [bucket, raster] : picture->rasters) {
-            bytes += raster.bytes;
-            if (frame_ - raster.lastUsed > kKeepRasterFrames) resting.push_back({raster.lastUsed, &picture->rasters, bucket});
-        }
-    std::sort(resting.begin(), resting.end(), [](const Kept& a, const Kept& b) { return a.lastUsed < b.lastUsed; });
-    for (std::size_t i = 0; i < resting.size() && bytes > kKeptRasterBytes; ++i) {
-        auto it = resting[i].rasters->find(resting[i].bucket);
-        bytes -= it->second.bytes;
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-        resting[i].rasters->erase(it);
-        ++freeings_;
-    }
-    for (auto& [name, picture] : pictures_) {
-        std::erase_if(picture->burns, [&](auto& entry) {
-            if (frame_ - entry.second->lastUsed <= kKeepBurnFrames) return false;
-            ++freeings_;
-            return true;
-        });
-    }
+        freeings_ += PictureKeeping::freeBurns(picture->burns, frame_, [](const std::unique_ptr<Burn>& burn) { return burn->lastUsed; });
 }
 
 void SvgPictures::dropTextures() {

@@ -8,14 +8,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/compose/PictureKeeping.h"
 #include "platform/web/SvgRaster.h"
 
 namespace platform::web {
 
 namespace {
 constexpr int kMaxRasterSide = 4096;
-constexpr std::uint64_t kKeepRasterFrames = 600;
-constexpr std::uint64_t kKeepBurnFrames = 120;
 }  // namespace
 
 std::vector<std::uint32_t> PagePictures::rasterise(Picture& picture, int bucket, int& width, int& height) {
@@ -67,6 +66,7 @@ PagePictures::Look PagePictures::look(int number, float scale, int step) {
             const std::vector<std::uint32_t> pixels = rasterise(picture, bucket, width, height);
             if (pixels.empty()) return {};
             raster.pixmap = std::make_unique<Pixmap>(Pixmap::fromStraight(pixels.data(), width, height, width));
+            raster.bytes = raster.pixmap->texels.size() * sizeof(std::uint32_t);
         }
         return {raster.pixmap.get(), nullptr};
     }
@@ -90,12 +90,13 @@ PagePictures::Look PagePictures::look(int number, float scale, int step) {
 }
 
 void PagePictures::endFrame() {
-    ++frame_;
-    if (frame_ % 60 != 0) return;
-    for (Picture& picture : pictures_) {
-        freeings_ += std::erase_if(picture.rasters, [&](const auto& e) { return frame_ - e.second.lastUsed > kKeepRasterFrames; });
-        freeings_ += std::erase_if(picture.burns, [&](const auto& e) { return frame_ - e.second.lastUsed > kKeepBurnFrames; });
-    }
+    using compose::PictureKeeping;
+    if (!PictureKeeping::due(++frame_)) return;
+    std::vector<std::map<int, Raster>*> rasters;
+    for (Picture& picture : pictures_) rasters.push_back(&picture.rasters);
+    freeings_ += PictureKeeping::freeRasters(rasters, frame_, [](Raster&) {});
+    for (Picture& picture : pictures_)
+        freeings_ += PictureKeeping::freeBurns(picture.burns, frame_, [](const Burnt& burnt) { return burnt.lastUsed; });
 }
 
 }  // namespace platform::web

@@ -24,7 +24,7 @@ public:
     int find(const Sprites& sprites, const std::string& sprite) override;
     Look look(int picture, float scale, int step) override;
 
-    // Frees what has not been drawn for a while; call once per frame.
+    // Frees what has not been drawn for a while where the pictures kept grow too many; call once per frame.
     void endFrame();
     std::uint64_t freeings() const override { return freeings_; }
 
@@ -32,6 +32,7 @@ private:
     struct Raster {
         std::unique_ptr<Pixmap> pixmap;
         std::uint64_t lastUsed = 0;
+        std::size_t bytes = 0;
     };
     struct Burnt {
         draw::Burn pattern;

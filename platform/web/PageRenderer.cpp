@@ -20,7 +20,9 @@ namespace {
 // many rows and is stretched over them, while the interface keeps every pixel. The graphics card
 // draws it on every pixel.
 constexpr float kMostWorldRows = 1280;
-constexpr double kFrameBudgetSeconds = 1.0 / 60;
+// What composing the world may take of a 60 Hz frame: the game's step, the interface and the
+// browser's own work take the rest.
+constexpr double kFrameBudgetSeconds = 0.6 / 60;
 
 std::uint32_t packRgba(draw::Rgba8 c) {
     return std::uint32_t{c.r} << 24 | std::uint32_t{c.g} << 16 | std::uint32_t{c.b} << 8 | c.a;

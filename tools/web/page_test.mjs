@@ -88,8 +88,9 @@ try {
   });
   const control = (command) => page.evaluate((c) => SwarmPage.control(c), command);
   const shown = () => page.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
-  // The share of the world canvas's pixels that are not near black: the field shows.
-  const worldShows = (p) => p.evaluate(() => {
+  // The share of the world canvas's pixels that are not near black: the field shows. Read within an
+  // animation frame, after the game's: a WebGL canvas keeps its picture only until it is shown.
+  const worldShows = (p) => p.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
     const copy = document.createElement("canvas");
     copy.width = SwarmPage.canvas.width;
     copy.height = SwarmPage.canvas.height;
@@ -98,8 +99,8 @@ try {
     const pixels = c.getImageData(0, 0, copy.width, copy.height).data;
     let lit = 0;
     for (let i = 0; i < pixels.length; i += 4) if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 60) ++lit;
-    return lit / (pixels.length / 4);
-  });
+    resolve(lit / (pixels.length / 4));
+  })));
 
   // ---- A first visit on a slow link, as a mid-range phone would make it ----
   const visitor = await browser.newContext(kPhone);
@@ -647,13 +648,13 @@ try {
     await shot.goto(`${origin}/?control&drawing=${drawing}`);
     await shot.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
     const hash = await shotGame((command) => shot.evaluate((c) => SwarmPage.control(c), command));
-    // Two frames of the page's own, so the last state is on show.
-    await shot.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     await shot.screenshot({ path: join(screenshotDir, `compared-${drawing}.png`) });
     const d = await shot.evaluate(async ({ png, margin, far }) => {
       const image = new Image();
       image.src = "data:image/png;base64," + png;
       await image.decode();
+      // Within an animation frame, after the game's: a WebGL canvas keeps its picture only until it is shown.
+      await new Promise((resolve) => requestAnimationFrame(resolve));
       const w = SwarmPage.canvas.width, h = SwarmPage.canvas.height;
       const read = (source) => {
         const c = document.createElement("canvas");

@@ -374,7 +374,7 @@ const SwarmPage = (() => {
   // The world as the graphics card draws it: the batches of textured quads the game plans (atlas
   // pages and the light's texture), with the blend modes of the window's graphics card path.
   function makeGlWorld() {
-    const options = {alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: true};
+    const options = {alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false};
     const gl = canvas.getContext("webgl2", options) || canvas.getContext("webgl", options);
     if (!gl) return null;
     const shader = (type, source) => {
