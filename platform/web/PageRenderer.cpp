@@ -81,17 +81,6 @@ public:
         return {size[0], size[1]};
     }
 };
-
-// The batches as the page reads them.
-struct PageBatch {
-    std::int32_t texture, blend, firstQuad, quads;
-};
-std::vector<PageBatch> pageBatches(const std::vector<compose::Batch>& batches) {
-    std::vector<PageBatch> out;
-    out.reserve(batches.size());
-    for (const compose::Batch& b : batches) out.push_back({b.texture, static_cast<std::int32_t>(b.blend), b.firstQuad, b.quads});
-    return out;
-}
 }  // namespace
 
 PageRenderer::PageRenderer(WindowOptions::Drawing drawing, bool adaptive)
@@ -133,10 +122,12 @@ bool PageRenderer::drawWorldOnGpu(const draw::Frame& frame, Vec2 shake) {
         pageGlLight(batches_.lightTexels().data(), compose::WorldBatches::kLightSide);
         lightVersion_ = batches_.lightVersion();
     }
-    const std::vector<PageBatch> batches = pageBatches(batches_.batches());
+    pageBatches_.clear();
+    for (const compose::Batch& b : batches_.batches())
+        pageBatches_.insert(pageBatches_.end(), {b.texture, static_cast<int>(b.blend), b.firstQuad, b.quads});
     const std::vector<compose::Vertex>& vertices = batches_.vertices();
-    pageGlDraw(packRgba(frame.background), vertices.data(), static_cast<int>(vertices.size()),
-               reinterpret_cast<const int*>(batches.data()), static_cast<int>(batches.size()));
+    pageGlDraw(packRgba(frame.background), vertices.data(), static_cast<int>(vertices.size()), pageBatches_.data(),
+               static_cast<int>(pageBatches_.size() / 4));
     return true;
 }
 

@@ -58,6 +58,7 @@ private:
     PagePictures pictures_;
     compose::WorldBatches batches_;
     std::uint64_t lightVersion_ = 0;  // of the light's texels the page holds
+    std::vector<int> pageBatches_;    // texture, blend, first quad and quads of each batch, as the page reads them
     compose::WorldResolution resolution_;
     compose::WorldCompositor compositor_;
     std::vector<std::uint32_t> canvas_;  // the composed world, ARGB
