@@ -14,10 +14,12 @@ public:
     // Coarser above this share of the frame's time, finer where even the finer step stays below it.
     static constexpr double kCoarserAbove = 0.75, kFinerBelow = 0.6;
 
-    // Seconds per displayed frame; 0 keeps the full resolution whatever drawing costs.
-    void setBudget(double seconds) {
+    // Seconds per displayed frame; 0 keeps the full resolution whatever drawing costs. `start`: the
+    // scale to begin at, working finer from there where drawing leaves room; every change of scale
+    // rasterises each picture anew, so a machine likely to be slow starts coarse.
+    void setBudget(double seconds, float start = kFinest) {
         budget_ = seconds;
-        if (budget_ <= 0) scale_ = kFinest;
+        scale_ = budget_ <= 0 ? kFinest : std::clamp(start, kCoarsest, kFinest);
     }
     // The share of the viewport's width and height the world is composed at.
     float scale() const { return scale_; }

@@ -86,7 +86,8 @@ public:
 PageRenderer::PageRenderer(WindowOptions::Drawing drawing, bool adaptive)
     : onGpu_(pageStartDrawing(drawing != WindowOptions::Drawing::Cpu) != 0), textMeasure_(std::make_unique<PageTextMeasure>()),
       batches_(pictures_, *this) {
-    resolution_.setBudget(onGpu_ || !adaptive ? 0 : kFrameBudgetSeconds);
+    // A page without WebGL is likely a weak one: it starts on the fewest pixels.
+    resolution_.setBudget(onGpu_ || !adaptive ? 0 : kFrameBudgetSeconds, compose::WorldResolution::kCoarsest);
     frames_.fitTextsWith(*textMeasure_);
 }
 
