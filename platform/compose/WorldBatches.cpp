@@ -82,19 +82,26 @@ void WorldBatches::makeLightTexels(const draw::WorldLight& light) {
     const float inner = light.outerRadius > 0 ? light.innerRadius / light.outerRadius : 0;
     const std::array<float, 5> shape{light.ambient, light.add[0], light.add[1], light.add[2], inner};
     if (!lightTexels_.empty() && shape == lightShape_) return;
+    // The falloff over the disc changes only with the radii's ratio; the colours, which a pulsing
+    // or flickering light changes every frame, are a few multiplications from it.
+    if (falloff_.empty() || inner != lightShape_[4]) {
+        falloff_.resize(static_cast<std::size_t>(kLightSide) * kLightSide);
+        const float half = kLightSide / 2.0f;
+        for (int y = 0; y < kLightSide; ++y)
+            for (int x = 0; x < kLightSide; ++x) {
+                const float d = std::hypot(static_cast<float>(x) + 0.5f - half, static_cast<float>(y) + 0.5f - half) / half;
+                falloff_[static_cast<std::size_t>(y * kLightSide + x)] = draw::lightFalloff(d, inner, 1);
+            }
+    }
     lightShape_ = shape;
     ++lightVersion_;
-    lightTexels_.resize(static_cast<std::size_t>(kLightSide) * kLightSide);
-    const float half = kLightSide / 2.0f;
-    for (int y = 0; y < kLightSide; ++y)
-        for (int x = 0; x < kLightSide; ++x) {
-            const float d = std::hypot(static_cast<float>(x) + 0.5f - half, static_cast<float>(y) + 0.5f - half) / half;
-            const float f = draw::lightFalloff(d, inner, 1);
-            std::uint32_t argb = 0xff000000u;
-            for (int k = 0; k < 3; ++k)
-                argb |= std::uint32_t{draw::toByte(light.ambient + light.add[static_cast<std::size_t>(k)] * f)} << (16 - 8 * k);
-            lightTexels_[static_cast<std::size_t>(y * kLightSide + x)] = argb;
-        }
+    lightTexels_.resize(falloff_.size());
+    for (std::size_t i = 0; i < falloff_.size(); ++i) {
+        std::uint32_t argb = 0xff000000u;
+        for (int k = 0; k < 3; ++k)
+            argb |= std::uint32_t{draw::toByte(light.ambient + light.add[static_cast<std::size_t>(k)] * falloff_[i])} << (16 - 8 * k);
+        lightTexels_[i] = argb;
+    }
 }
 
 void WorldBatches::addLightQuad(float left, float top, float right, float bottom, float u0, float v0, float u1, float v1) {

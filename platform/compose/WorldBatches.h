@@ -104,6 +104,7 @@ private:
     std::vector<Vertex> vertices_;
     std::vector<Batch> batches_;
     std::vector<std::uint32_t> lightTexels_;
+    std::vector<float> falloff_;  // 0..1 over the light's texture
     std::array<float, 5> lightShape_{};  // what the light's texels were made for
     std::uint64_t lightVersion_ = 0;
 };

@@ -643,12 +643,20 @@ try {
   rmSync(shotPrefs, { recursive: true, force: true });
   check(replayed.status === 0 && existsSync(nativeShot), `the native compositor draws the recorded game (${replayed.stderr.trim() || "ok"})`);
   const nativePng = readFileSync(nativeShot).toString("base64");
-  for (const drawing of ["gpu", "cpu"]) {
+  for (const [drawing, webgl1] of [["gpu", false], ["gpu", true], ["cpu", false]]) {
     const shot = await (await browser.newContext(kShotPhone)).newPage();
+    // A browser with WebGL 1 alone.
+    if (webgl1)
+      await shot.addInitScript(() => {
+        const getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+          return kind === "webgl2" ? null : getContext.call(this, kind, ...rest);
+        };
+      });
     await shot.goto(`${origin}/?control&drawing=${drawing}`);
     await shot.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
     const hash = await shotGame((command) => shot.evaluate((c) => SwarmPage.control(c), command));
-    await shot.screenshot({ path: join(screenshotDir, `compared-${drawing}.png`) });
+    await shot.screenshot({ path: join(screenshotDir, `compared-${drawing}${webgl1 ? "-webgl1" : ""}.png`) });
     const d = await shot.evaluate(async ({ png, margin, far }) => {
       const image = new Image();
       image.src = "data:image/png;base64," + png;
@@ -684,11 +692,12 @@ try {
         }
         if (worst > far) ++farPixels;
       }
+      const gl = SwarmPage.drawing.gl && (SwarmPage.canvas.getContext("webgl2") || SwarmPage.canvas.getContext("webgl"));
       return { size: `${w}x${h}`, native: `${image.width}x${image.height}`, mean: sum / (3 * compared), farShare: farPixels / compared,
-               compared: compared / (w * h), gpu: SwarmPage.drawing.gl !== null };
+               compared: compared / (w * h), gpu: SwarmPage.drawing.gl !== null, by: gl ? gl.getParameter(gl.VERSION).split(" (")[0] : "the 2D canvas" };
     }, { png: nativePng, margin: 6, far: 12 });
     check(hash === recordedHash && d.gpu === (drawing === "gpu") && d.size === d.native && d.mean < 2.0 && d.farShare < 0.0002,
-          `drawn by ${d.gpu ? "WebGL" : "the 2D canvas"}, the page shows the native compositor's picture: mean difference ` +
+          `drawn by ${d.by}, the page shows the native compositor's picture: mean difference ` +
           `${d.mean.toFixed(2)} levels, ${(d.farShare * 100).toFixed(3)}% of the pixels off by more than 12, over ` +
           `${(d.compared * 100).toFixed(0)}% of the ${d.size} pixels (the interface's surroundings left out); same game ${hash === recordedHash}`);
     await shot.context().close();
