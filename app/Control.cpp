@@ -32,7 +32,7 @@ const bool kReplyFieldsReserved = [] {
     platform::SharedStatics::all().reserve({"ok", "error", "frame", "time", "hash", "timeScale", "scene", "sceneIndex",
                                             "sceneLoads", "buttons", "splashAlpha", "playButton", "adverts", "result",
                                             "light", "music", "spiders", "gameOver", "beamFiring", "revives",
-                                            "LoaderBar", "bladeBar", "labels", "objects", "places"});
+                                            "LoaderBar", "bladeBar", "labels", "objects", "places", "endSummary"});
     return true;
 }();
 
@@ -346,6 +346,23 @@ Json Control::sounds() {
     return {{"sounds", events}, {"dropped", dropped}};
 }
 
+namespace {
+
+Json endSummaryState(const Starter* starter) {
+    if (!starter || !starter->end.summary()) return nullptr;
+    const EndSummary& s = *starter->end.summary();
+    return {{"cause", s.outcome == Outcome::Won ? "victory" : "limit"},
+            {"live", s.live},
+            {"limit", s.limit},
+            {"seconds", s.seconds},
+            {"kills", s.kills},
+            {"bestStreak", s.bestStreak},
+            {"beams", s.beams},
+            {"bubbles", s.bubbles}};
+}
+
+}  // namespace
+
 Json Control::state() {
     Engine& engine = session_.engine();
     Json out;
@@ -372,6 +389,7 @@ Json Control::state() {
     static const Starter unbound;
     const Starter* starter = session_.starter();
     out.update(inspect(starter ? *starter : unbound));
+    out["endSummary"] = endSummaryState(starter);
     Json spiders = Json::array();
     if (engine.hasScene())
         for (GameObject* o : engine.scene().findWithTag("spider"))

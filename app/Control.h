@@ -36,10 +36,13 @@
 //                                          fields: gameOver, beamFiring, revives, LoaderBar and
 //                                          bladeBar {value, max, active}, labels {NAME: {text,
 //                                          active}}, objects {NAME: active}, places {bubble: {x, y}
-//                                          (world) while it rises, else null}; spiders [{id, x, y
-//                                          (world), screenX, screenY, and the spider's inspected
-//                                          fields}]. What the scene lacks is null, and its active
-//                                          flag false.
+//                                          (world) while it rises, else null}; endSummary (from
+//                                          the frame the game's end is decided, else null):
+//                                          {cause ("limit" or "victory"), live, limit, seconds
+//                                          (the score clock's), kills, bestStreak, beams,
+//                                          bubbles}; spiders [{id, x, y (world), screenX,
+//                                          screenY, and the spider's inspected fields}]. What the
+//                                          scene lacks is null, and its active flag false.
 //   {"cmd":"sounds"}                       the sounds started and stopped since the last call, the
 //                                          newest Audio::kMostEventsKept of them; dropped: how many
 //                                          older ones did not fit

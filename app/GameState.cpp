@@ -81,11 +81,12 @@ std::uint64_t stateHash(Engine& engine, HashFormat format) {
     }
     if (!engine.hasScene()) return h.value();
     h.add(engine.activeSceneIndex());
+    const std::uint64_t firstNumber = format >= HashFormat::SpidersFromPlay ? engine.scene().builtObjects() : 0;
     for (GameObject* o : engine.scene().findWithTag("spider")) {
         const Spider* s = o->get<Spider>();
         if (!s) continue;
         const Vec3 p = o->position();
-        h.add(o->serial());
+        h.add(o->serial() - firstNumber);
         h.add(p.x);
         h.add(p.y);
         Spider::inspectedFields(*s, InspectHash(h));

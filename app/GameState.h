@@ -19,8 +19,11 @@ enum class HashFormat : int {
     FifteenStatics = 2,
     // Every shared static there is.
     AllStatics = 3,
+    // The same, with each spider numbered from the first object made in play, so that an object
+    // more or less in a scene's interface leaves the hash as it was.
+    SpidersFromPlay = 4,
 };
-inline constexpr HashFormat kCurrentHashFormat = HashFormat::AllStatics;
+inline constexpr HashFormat kCurrentHashFormat = HashFormat::SpidersFromPlay;
 
 // A hash of the frame count, the game clock and time scale, the shared statics, and every
 // spider's serial, position and inspected fields. Two runs that agree on it agree on the game.

@@ -150,6 +150,7 @@ ScoreEntry enterScore(HighScore table, std::int32_t score) {
 
     ScoreEntry result;
     if (score > best) {
+        result.newBest = true;
         result.firstLine = "New Best Score " + std::to_string(score);
     } else {
         result.firstLine = "Your Score " + std::to_string(score);

@@ -40,6 +40,7 @@ struct ScoreEntry {
     std::string firstLine;
     std::string secondLine;
     HighScore table;
+    bool newBest = false;  // above every score the table held
 };
 
 // Compares `score` with the best stored score, then keeps the best five, descending; an older

@@ -141,6 +141,7 @@ void Beam::fireBeam() {
     if (subemitter) subemitter->setActive(Round::spiderCounter <= kInnerBurstMostSpiders);
     for (ParticleEmitter* emitter : beamEmitters(DestructionEffect.get())) emitter->play();
     isBeamReleased = true;
+    ++Round::beams;
     playClip(destoryWaveClip);
     if (Slider* bar = LoaderBar.get()) bar->setValue(0);
     // The sweep is a routine of its own, so lifting the finger, which ends the charge, leaves it be.

@@ -2,6 +2,9 @@
 // score entered into the table of the best, and the end screen that shows it.
 #include "game/EndOfGame.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -10,8 +13,11 @@
 #include "frontend/PausePanel.h"
 #include "frontend/SaveNotice.h"
 #include "game/Beam.h"
+#include "game/TouchKills.h"
 #include "game/Music.h"
 #include "game/PowerUpDelivery.h"
+#include "presentation/BonusMessage.h"
+#include "presentation/GoldShower.h"
 #include "rules/Pause.h"
 #include "rules/Round.h"
 #include "scenes/SceneNames.h"
@@ -70,6 +76,18 @@ std::string_view defeatMessage(float score) {
     return message;
 }
 
+std::string clockText(float seconds) {
+    const long whole = std::lround(std::max(0.0f, seconds));
+    const long rest = whole % 60;
+    return std::to_string(whole / 60) + (rest < 10 ? ":0" : ":") + std::to_string(rest);
+}
+
+std::string endCause(const EndSummary& summary, float victoryScore) {
+    if (summary.outcome == Outcome::Won) return std::to_string(std::lround(victoryScore)) + " points!";
+    return "Too many spiders: " + std::to_string(summary.live) + " on a field for " +
+           std::to_string(std::lround(summary.limit));
+}
+
 const char* toString(Outcome outcome) {
     switch (outcome) {
         case Outcome::Won: return "won";
@@ -100,6 +118,7 @@ void EndOfGame::resumeAfterRevive() {
     RewardedAdvert::adPlayed = false;
     --reviveCounter;
     showReviveCount();
+    showBonusMessage(touch().bonus, "Revived!");
 }
 
 void EndOfGame::grantRevives() {
@@ -136,14 +155,22 @@ void EndOfGame::checkVictory() {
     celebrate(RightSmoke, victoryColor2);
     setText(GameOverTextObj, "Victory!");
     setText(endTextObj, "Legend, you made it!");
+    showSummary(Outcome::Won);
     setShown(GameOverObj, true);
-    if (!scoreEntered) UpdateHighScore();
+    if (!scoreEntered && UpdateHighScore()) {
+        playClip(newBestClip);
+        celebrateNewBest();
+    }
     // The end screen keeps what was entered; the score itself is spent.
     Round::addScore(-Round::score);
 }
 
 void EndOfGame::decideEndOfGame() {
     if (reviveCounter >= 1) {
+        const Label* display = links().scoreDisplay->get();
+        setText(offerText, "Watch a short video: the field is cleared of its " +
+                               std::to_string(std::lround(Round::spiderCounter)) + " spiders and you play on from " +
+                               (display ? display->text : std::string("your")) + " points.");
         setShown(ReviveBlock, true);
         Pause::GameIsPaused = true;
         return;
@@ -157,16 +184,42 @@ void EndOfGame::defeat() {
     delivery().withdrawRisingBubble();
     clearField();
     outcome_ = Outcome::Lost;
+    const bool newBest = UpdateHighScore();
     Ref<AudioSource>& backGround = music().backGround;
     stopIfPlaying(backGround);
     if (backGround) {
         // Holding neither tune, the source is left alone by the danger-music switch.
         backGround->clip = gameoverClip;
-        backGround->playOneShot(gameoverClip);
+        // A new best is no defeat to mourn.
+        backGround->playOneShot(newBest ? newBestClip : gameoverClip);
     }
     setText(endTextObj, std::string(defeatMessage(Round::score)));
+    showSummary(Outcome::Lost);
     setShown(GameOverObj, true);
-    UpdateHighScore();
+    if (newBest) celebrateNewBest();
+}
+
+void EndOfGame::showSummary(Outcome outcome) {
+    const EndSummary summary{outcome,         static_cast<std::int32_t>(std::lround(Round::spiderCounter)),
+                             Round::gameoverLimit, Round::secondsPlayed,
+                             Round::kills,    Round::bestStreak,
+                             Round::beams,    Round::bubbles};
+    summary_ = summary;
+    setText(causeText, endCause(summary, Round::victoryScore));
+    if (!figures) return;
+    const std::pair<const char*, std::string> values[] = {
+        {"time", clockText(summary.seconds)},       {"kills", std::to_string(summary.kills)},
+        {"streak", std::to_string(summary.bestStreak)}, {"beams", std::to_string(summary.beams)},
+        {"bubbles", std::to_string(summary.bubbles)},
+    };
+    for (const auto& [name, text] : values)
+        if (GameObject* tile = figures->findChild(name)) setText(ObjectRef(tile->findChild("value")), text);
+}
+
+// The line that says so turns gold, under a shower of gold stars.
+void EndOfGame::celebrateNewBest() {
+    if (Label* line = HighScoreMsgObjOne ? HighScoreMsgObjOne->get<Label>() : nullptr) line->color = ui::kGold;
+    if (GoldStars* stars = newBestStars.get()) stars->burst();
 }
 
 void EndOfGame::closeRewardedBlock() {
@@ -184,7 +237,7 @@ void EndOfGame::clearField() {
 void EndOfGame::showReviveCount() { setText(reviveText, "x" + std::to_string(reviveCounter)); }
 
 // The end of a game enters its score into the stored table and shows how it ranks.
-void EndOfGame::UpdateHighScore() {
+bool EndOfGame::UpdateHighScore() {
     // The table keeps the whole number the player saw on the display.
     const Label* display = links().scoreDisplay->get();
     const std::int32_t gameScore = displayedScore(display ? display->text : std::string{});
@@ -200,6 +253,7 @@ void EndOfGame::UpdateHighScore() {
     const ScoreEntry& shown = prefs.known() ? *entered : withoutStoredBest(gameScore);
     if (firstLine) firstLine->text = shown.firstLine;
     if (secondLine) secondLine->text = shown.secondLine;
+    return prefs.known() && entered->newBest;
 }
 
 // ---- In the game scene ----
@@ -213,19 +267,44 @@ constexpr float kEndButtonsSettle = 0.8f;
 
 void settleBeforePress(GameObject& button) { button.get<Button>()->settleSeconds = kEndButtonsSettle; }
 
+const Color kFigureCaption{0.75f, 0.72f, 0.85f, 1};
+
+// How the game went, in five tiles: a figure over its caption.
+GameObject& buildFigures(Scene& scene, GameObject& panel) {
+    GameObject& row = ui::widget(scene, "Figures", &panel, ui::kCentre, {0, -20}, {1000, 170});
+    row.add<Image>().color = ui::kCard;
+    const std::pair<const char*, const char*> tiles[] = {
+        {"time", "time"}, {"kills", "kills"}, {"streak", "best streak"}, {"beams", "beams"}, {"bubbles", "bubbles"}};
+    constexpr float kTileWidth = 200;
+    float x = -2 * kTileWidth;
+    for (const auto& [name, caption] : tiles) {
+        GameObject& tile = ui::widget(scene, name, &row, ui::kCentre, {x, 0}, {kTileWidth, 170});
+        ui::text(scene, "value", &tile, {0, 25}, {kTileWidth - 20, 80}, "", 64);
+        ui::text(scene, "caption", &tile, {0, -45}, {kTileWidth - 20, 56}, caption, 40).color = kFigureCaption;
+        x += kTileWidth;
+    }
+    return row;
+}
+
 void buildGameOverPanel(Scene& scene, EndOfGame& end, Navigation& menu) {
     GameObject& panel = ui::fullScreenPanel(scene, "GameOverObj", ui::kDimmer);
     end.GameOverObj = &panel;
+    // Behind the score's lines.
+    end.newBestStars = &buildGoldStars(scene, panel, {0, 220}, {1000, 200});
     // The title stays as built after a defeat; a victory rewrites it.
-    end.GameOverTextObj = &ui::text(scene, "GameOverTextObj", &panel, {0, 480}, {1000, 160}, "Game Over", 120).object();
-    end.endTextObj = &ui::text(scene, "endTextObj", &panel, {0, 300}, {1000, 100}, "", 50).object();
-    end.HighScoreMsgObjOne = &ui::text(scene, "HighScoreMsgObjOne", &panel, {0, 120}, {1000, 90}, "", 60).object();
-    end.HighScoreMsgObjTwo = &ui::text(scene, "HighScoreMsgObjTwo", &panel, {0, 30}, {1000, 90}, "", 60).object();
-    settleBeforePress(ui::iconButton(scene, "playAgain", &panel, ui::kCentre, {0, -260}, 240, "sprites/ui_replay.svg",
+    end.GameOverTextObj = &ui::text(scene, "GameOverTextObj", &panel, {0, 560}, {1000, 160}, "Game Over", 120).object();
+    end.endTextObj = &ui::text(scene, "endTextObj", &panel, {0, 435}, {1000, 90}, "", 50).object();
+    Label& cause = ui::text(scene, "EndCause", &panel, {0, 355}, {1000, 70}, "", 46);
+    cause.color = kFigureCaption;
+    end.causeText = &cause.object();
+    end.HighScoreMsgObjOne = &ui::text(scene, "HighScoreMsgObjOne", &panel, {0, 230}, {1000, 90}, "", 64).object();
+    end.HighScoreMsgObjTwo = &ui::text(scene, "HighScoreMsgObjTwo", &panel, {0, 145}, {1000, 80}, "", 54).object();
+    end.figures = &buildFigures(scene, panel);
+    settleBeforePress(ui::iconButton(scene, "playAgain", &panel, ui::kCentre, {0, -300}, 240, "sprites/ui_replay.svg",
                                      [&menu] { menu.PlayAgainGame(); }));
-    settleBeforePress(ui::iconButton(scene, "menu", &panel, ui::kCentre, {-300, -280}, 180, "sprites/ui_home.svg",
+    settleBeforePress(ui::iconButton(scene, "menu", &panel, ui::kCentre, {-300, -320}, 180, "sprites/ui_home.svg",
                                      [&menu] { menu.MainMenuGame(); }));
-    settleBeforePress(ui::iconButton(scene, "scores", &panel, ui::kCentre, {300, -280}, 180, "sprites/ui_trophy.svg",
+    settleBeforePress(ui::iconButton(scene, "scores", &panel, ui::kCentre, {300, -320}, 180, "sprites/ui_trophy.svg",
                                      [&menu] { menu.GoTo(kHighScoreScene); }));
     panel.setActive(false);
 }
@@ -236,7 +315,9 @@ void buildReviveOffer(Scene& scene, EndOfGame& end) {
     GameObject& card = ui::widget(scene, "Card", &block, ui::kCentre, {0, 0}, {900, 760});
     card.add<Image>().color = ui::kCard;
     ui::widget(scene, "Icon", &card, ui::kCentre, {0, 230}, {180, 180}).add<Image>().sprite = "sprites/ui_revive.svg";
-    ui::text(scene, "Offer", &card, {0, 30}, {820, 240}, "Watch a short video\nto clear the field\nand keep playing?", 56);
+    Label& offer = ui::text(scene, "Offer", &card, {0, 30}, {820, 240}, "Watch a short video to clear the field and keep playing?", 56);
+    offer.wrap = true;
+    end.offerText = &offer.object();
     // The rewarded advert earns the revive; with none loaded it comes at once.
     auto& advert = addRewardedAdvert(scene);
     settleBeforePress(ui::textButton(scene, "revive", &card, {-200, -240}, {360, 140}, {0.25f, 0.7f, 0.35f, 1},
@@ -288,6 +369,7 @@ ParticleEmitter& sideEmitter(Scene& scene, const std::string& name, Vec3 positio
 
 void bindEndOfGame(Scene& scene, EndOfGame& end) {
     end.gameoverClip = {"gameover"};
+    end.newBestClip = {"newBest"};
     // The victory's celebration from both sides; the power-ups' clouds use them too.
     end.LeftSmoke = &sideEmitter(scene, "LeftSmoke", {-3.6f, -0.4f, 0}, 0);
     end.RightSmoke = &sideEmitter(scene, "RightSmoke", {3.6f, -0.4f, 0}, 180);
@@ -338,6 +420,33 @@ Pcm gameover() {
 
 }  // namespace
 
+// A new best: a quick rising fanfare in the victory's A major, landing on a ringing chord.
+Pcm newBest() {
+    constexpr double kLength = 1.8;
+    Pcm out = silence(kLength, kRate);
+    constexpr std::array<int, 4> run = {81, 85, 88, 93};  // A5 C#6 E6 A6
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const double at = 0.085 * static_cast<double>(i);
+        mixInto(out, bell(midiToHz(run[i]), 0.45, 1.2, 2.0), at, 0.32f);
+        Pcm pluckNote = pluck(midiToHz(run[i] - 12), 0.35, 0.45, 0.4, 91 + run[i], kRate);
+        fadeIn(pluckNote, 0.002);
+        mixInto(out, pluckNote, at, 0.28f);
+    }
+    // The chord rings out with a slow shimmer, as the gold falls.
+    constexpr std::array<int, 4> chord = {81, 88, 93, 97};  // A5 E6 A6 C#7
+    for (std::size_t i = 0; i < chord.size(); ++i) {
+        const double hz = midiToHz(chord[i]);
+        const double shimmer = 5.0 + static_cast<double>(i);
+        mixInto(out, renderMono(1.4, kRate, [&](double t) {
+                    return sineCycle(hz * t) * (0.75 + 0.25 * sineCycle(shimmer * t)) * onset(t, 0.01) * expDecay(t, 1.3);
+                }), 0.34, 0.12f);
+        mixInto(out, bell(hz, 1.1, 0.8, 3.5), 0.34, 0.1f);
+    }
+    cutTo(out, kLength, 0.2);
+    return out;
+}
+
 SWARM_SOUND("gameover", gameover, SoundKind::Effect, 2.5);
+SWARM_SOUND("newBest", newBest, SoundKind::Effect, 1.8);
 
 }  // namespace swarm

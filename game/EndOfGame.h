@@ -2,11 +2,15 @@
 // The end of a game: defeat, victory, the revive offer and the revives earned on the way, the
 // score entered into the table of the best, and the end screen that shows it.
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "game/Part.h"
 
 namespace swarm {
+
+class GoldStars;
 
 // How a game stands.
 enum class Outcome { Running, Won, Lost };
@@ -14,6 +18,19 @@ const char* toString(Outcome outcome);
 
 // The end-screen message of a lost game, chosen by its score.
 std::string_view defeatMessage(float score);
+
+// How a game ended and went, as the frame that decided it saw.
+struct EndSummary {
+    Outcome outcome = Outcome::Lost;
+    std::int32_t live = 0;  // spiders on the field when it ended
+    float limit = 0;        // the most the field holds
+    float seconds = 0;      // the score clock's: the time survived
+    std::int32_t kills = 0, bestStreak = 0, beams = 0, bubbles = 0;
+};
+// The few words the end screen says of why the game ended.
+std::string endCause(const EndSummary& summary, float victoryScore);
+// "4:05": minutes and seconds.
+std::string clockText(float seconds);
 
 class EndOfGame : public Part {
 public:
@@ -30,6 +47,11 @@ public:
          addedrevive5 = false;
     ObjectRef ReviveBlock;  // the revive offer
     ObjectRef closeButton;  // hidden while the offer or the end screen holds the game
+    ObjectRef causeText;    // why the game ended
+    ObjectRef figures;      // how it went: children "time", "kills", "streak", "beams", "bubbles", each a value
+    ObjectRef offerText;    // what the revive offer's revive does
+    AudioClip newBestClip;
+    Ref<GoldStars> newBestStars;  // over the line of a new best
 
     template <class Self, class Visit>
     static void publicFields(Self& s, Visit&& v) {
@@ -40,7 +62,9 @@ public:
         v("revive", s.revive); v("reviveText", s.reviveText);
         v("addedrevive1", s.addedrevive1); v("addedrevive2", s.addedrevive2); v("addedrevive3", s.addedrevive3);
         v("addedrevive4", s.addedrevive4); v("addedrevive5", s.addedrevive5);
-        v("ReviveBlock", s.ReviveBlock); v("closeButton", s.closeButton);
+        v("ReviveBlock", s.ReviveBlock); v("closeButton", s.closeButton); v("causeText", s.causeText);
+        v("figures", s.figures); v("offerText", s.offerText); v("newBestClip", s.newBestClip);
+        v("newBestStars", s.newBestStars);
     }
 
     // As the game starts.
@@ -58,14 +82,20 @@ public:
     bool over() const { return outcome_ != Outcome::Running; }
     Outcome outcome() const { return outcome_; }
     std::int32_t revives() const { return reviveCounter; }
+    // Once the game has ended.
+    const std::optional<EndSummary>& summary() const { return summary_; }
 
 private:
     void defeat();
     void clearField();
     void showReviveCount();
-    void UpdateHighScore();
+    // Enters the score into the table; true for a new best.
+    bool UpdateHighScore();
+    void showSummary(Outcome outcome);
+    void celebrateNewBest();
 
     Outcome outcome_ = Outcome::Running;
+    std::optional<EndSummary> summary_;
     std::int32_t reviveCounter = 0;
 };
 

@@ -88,6 +88,7 @@ void Starter::updateDangerMargin() {
 
 void Starter::runScoreClock() {
     Round::addScore(time().deltaTime);
+    Round::secondsPlayed += time().deltaTime;
     // nearbyint keeps the default rounding mode: a half goes to the even neighbour.
     if (Label* display = scoreBoardText.get())
         display->text = std::to_string(static_cast<long long>(std::nearbyint(Round::score)));

@@ -2,6 +2,7 @@
 // messages, its points and at 16 the blade, and charge the beam.
 #include "game/TouchKills.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/Beam.h"
@@ -54,6 +55,7 @@ void TouchKills::kill(Spider& target) {
     // While the blade is out, kills do not count towards the streak.
     if (!bladeOut()) {
         ++Round::inRow;
+        Round::bestStreak = std::max(Round::bestStreak, Round::inRow);
         if (Slider* streak = bladeBar.get()) streak->setValue(static_cast<float>(Round::inRow));
         if (Round::inRow >= kFirstStreakMessage) {
             if (Round::inRow <= kLastStreakPoints) Round::addScore(static_cast<float>(Round::inRow));

@@ -58,6 +58,7 @@ void Engine::applyPendingLoad() {
     scene_ = std::make_unique<Scene>(*this, sceneNames_[static_cast<std::size_t>(index)]);
     physics_ = std::make_unique<PhysicsWorld>(*scene_);
     builders_[static_cast<std::size_t>(index)](*scene_);
+    scene_->markBuilt();
 }
 
 void Engine::frame(float realDt) {

@@ -50,6 +50,9 @@ public:
     GameObject* find(std::string_view name) const;
     GameObject* resolve(std::uint32_t slot, std::uint64_t serial) const;
     std::size_t objectCount() const { return liveCount_; }
+    // Objects the scene's builder made: the first made in play has the serial after these.
+    std::uint64_t builtObjects() const { return builtObjects_; }
+    void markBuilt() { builtObjects_ = nextSerial_ - 1; }
 
     // The components of one kind, in the order they were added.
     template <class T>
@@ -141,6 +144,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
     std::uint64_t nextSerial_ = 1;
+    std::uint64_t builtObjects_ = 0;
     std::uint64_t componentSequence_ = 0;
     std::size_t liveCount_ = 0;
     std::vector<GameObject*> destroyedObjects_;

@@ -3,6 +3,7 @@
 
 #include "rules/Pause.h"
 #include "rules/PowerUpFlags.h"
+#include "rules/Round.h"
 #include "powerups/PowerUpCycle.h"
 #include "scenes/SoundBank.h"
 #include "scenes/Voices.h"
@@ -28,6 +29,7 @@ void Bubble::onFrame() {
     if (AudioSource* source = audioSource.get()) source->playOneShot(bubblePop);
     if (SpriteRenderer* look = bubble ? bubble->get<SpriteRenderer>() : nullptr) look->sprite = bubbleSplatImg;
     PowerUpFlags::bubblePopped = true;
+    ++Round::bubbles;
     startRoutine(wait());
 }
 

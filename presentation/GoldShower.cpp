@@ -1,6 +1,9 @@
 // The gold shower over the bonus messages.
 #include "presentation/GoldShower.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/UiInput.h"
 #include "scenes/Ui.h"
 
@@ -50,6 +53,48 @@ Routine GoldShower::wait() {
     if (ParticleEmitter* shower = gold.get()) shower->gravityModifier = 1;
 }
 
+float GoldStars::next() {
+    // xorshift: a few stars need no more, and the game's generator is play's alone.
+    seed_ ^= seed_ << 13;
+    seed_ ^= seed_ >> 17;
+    seed_ ^= seed_ << 5;
+    return static_cast<float>(seed_ % 10000) / 9999.0f;
+}
+
+void GoldStars::burst() {
+    flights_.clear();
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+        Flight f;
+        f.at = {(next() - 0.5f) * 700, (next() - 0.5f) * 60};
+        const float angle = 0.35f + 2.45f * next();  // upwards, fanning out to both sides
+        const float speed = 700 + 700 * next();
+        f.velocity = {std::cos(angle) * speed, std::sin(angle) * speed};
+        f.spin = (next() - 0.5f) * 720;
+        f.life = 1.6f + 0.9f * next();
+        flights_.push_back(f);
+    }
+}
+
+void GoldStars::onFrame() {
+    constexpr float kFall = 1500;  // layout units per second per second
+    constexpr float kDrag = 1.6f;
+    const float dt = time().unscaledDeltaTime;
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+        GameObject* star = stars[i].get();
+        if (!star) continue;
+        const bool flying = i < flights_.size() && flights_[i].age < flights_[i].life;
+        if (star->activeSelf() != flying) star->setActive(flying);
+        if (!flying) continue;
+        Flight& f = flights_[i];
+        f.age += dt;
+        f.velocity = f.velocity * std::max(0.0f, 1 - kDrag * dt) + Vec2{0, -kFall * dt};
+        f.at = f.at + f.velocity * dt;
+        if (auto* layout = star->get<RectTransform>()) layout->anchoredPosition = f.at;
+        star->setLocalRotation(star->localRotation() + f.spin * dt);
+        if (auto* look = star->get<Image>()) look->color.a = std::clamp(1.5f * (1 - f.age / f.life), 0.0f, 1.0f);
+    }
+}
+
 // ---- In the game scene ----
 
 namespace {
@@ -87,6 +132,22 @@ void buildGoldShower(Scene& scene, const ObjectRef& bonus) {
     auto& shower = holder.add<GoldShower>();
     shower.gold = Ref<ParticleEmitter>(&gold);
     shower.bonus = bonus;
+}
+
+GoldStars& buildGoldStars(Scene& scene, GameObject& parent, Vec2 position, Vec2 size) {
+    constexpr int kStars = 36;
+    GameObject& holder = ui::widget(scene, "GoldStars", &parent, ui::kCentre, position, size);
+    auto& shower = holder.add<GoldStars>();
+    for (int i = 0; i < kStars; ++i) {
+        const float side = 34 + 6 * static_cast<float>(i % 5);
+        GameObject& star = ui::widget(scene, "star", &holder, ui::kCentre, {0, 0}, {side, side});
+        auto& look = star.add<Image>();
+        look.sprite = "sprites/particle_gold.svg";
+        look.color = ui::kGold;
+        star.setActive(false);
+        shower.stars.emplace_back(&star);
+    }
+    return shower;
 }
 
 }  // namespace swarm

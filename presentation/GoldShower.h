@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "scenes/Engine.h"
 
 namespace swarm {
@@ -26,5 +29,31 @@ private:
 
 // The gold over the bonus message.
 void buildGoldShower(Scene& scene, const ObjectRef& bonus);
+
+// Gold stars on the interface, over a panel that dims the field: they burst from a line of text,
+// float up, tumble down and fade. Their paths come from random numbers of their own, so the
+// game's are left to play.
+class GoldStars : public BehaviourOf<GoldStars> {
+public:
+    std::vector<ObjectRef> stars;  // interface pictures, laid out from the middle of their holder
+
+    template <class Self, class Visit>
+    static void publicFields(Self& s, Visit&& v) { v("stars", s.stars); }
+
+    void burst();
+    void onFrame() override;
+
+private:
+    struct Flight {
+        Vec2 at, velocity;
+        float spin = 0, age = 0, life = 0;
+    };
+    std::vector<Flight> flights_;
+    std::uint32_t seed_ = 17;
+    float next();  // 0..1
+};
+
+// The stars, hidden until a burst, in a holder of `size` at `position` from `parent`'s middle.
+GoldStars& buildGoldStars(Scene& scene, GameObject& parent, Vec2 position, Vec2 size);
 
 }  // namespace swarm

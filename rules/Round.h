@@ -26,8 +26,15 @@ public:
     static inline std::int32_t inRow = 0;
     // A first-play hint's hand is up: sleepers bumped meanwhile stay asleep.
     static inline bool handActive = false;
-    // Spiders killed this game, whatever killed them.
+    // Spiders killed this game, whatever killed them (written by Spider::kill).
     static inline std::int32_t kills = 0;
+    // How the game went, for its end screen: the longest streak (written by the touch kills),
+    // the beams fired (by the beam), the bubbles popped (by the bubble) and the seconds the score
+    // clock ran (by the controller).
+    static inline std::int32_t bestStreak = 0;
+    static inline std::int32_t beams = 0;
+    static inline std::int32_t bubbles = 0;
+    static inline float secondsPlayed = 0;
 
     // The one way the score changes: the clock, kills, streaks and power-ups all come here.
     static void addScore(float points) { score += points; }
@@ -41,5 +48,9 @@ SWARM_SHARED_STATIC(Round, score);
 SWARM_SHARED_STATIC(Round, inRow);
 SWARM_SHARED_STATIC(Round, handActive);
 SWARM_SHARED_STATIC(Round, kills);
+SWARM_SHARED_STATIC(Round, bestStreak);
+SWARM_SHARED_STATIC(Round, beams);
+SWARM_SHARED_STATIC(Round, bubbles);
+SWARM_SHARED_STATIC(Round, secondsPlayed);
 
 }  // namespace swarm

@@ -10,6 +10,7 @@
 #include "app/Control.h"
 #include "app/GameRun.h"
 #include "app/Options.h"
+#include "app/Replay.h"
 #include "game/Starter.h"
 #include "tests/BotGame.h"
 #include "tests/Executable.h"
@@ -205,6 +206,50 @@ TEST_F(ControlTest, EveryKillOfEveryGameInTheSessionCounts) {
     }
 }
 
+// The end's summary: null while the game runs, then why it ended and how it went, as counted in
+// play: the kills the session saw, the longest streak and the beams fired.
+TEST_F(ControlTest, TheEndSummaryTellsWhyAGameEndedAndHowItWent) {
+    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", "game"}, {"seed", 4}})["ok"]);
+    EXPECT_TRUE(state()["endSummary"].is_null());
+    Json s;
+    for (int i = 0; i < 60; ++i) {
+        send({{"cmd", "step"}, {"frames", 600}});
+        s = state();
+        if (s["result"] != "running") break;
+    }
+    ASSERT_EQ(s["result"], "lost");
+    const Json lost = s["endSummary"];
+    EXPECT_EQ(lost["cause"], "limit");
+    EXPECT_GT(lost["live"].get<int>(), 100);
+    EXPECT_EQ(lost["limit"], 100);
+    EXPECT_EQ(lost["kills"], 0) << "an untouched game";
+    EXPECT_NEAR(lost["seconds"].get<double>(), s["time"].get<double>(), 30) << "about the game's time";
+
+    // The bot's recorded game ends in a victory; its summary agrees with what the game showed.
+    std::string error;
+    auto replay = readReplay(std::filesystem::path(SWARM_TEST_DATA) / "long-bot-game.replay", error);
+    ASSERT_TRUE(replay) << error;
+    const auto played = GameRun::playBack(std::move(*replay), error);
+    ASSERT_TRUE(played) << error;
+    Control watching(*played);
+    int beams = 0, bestStreak = 0;
+    bool firing = false;
+    while (!played->done()) {
+        played->frame(test::BotGame::kStep);
+        if (Starter* starter = played->session().starter()) {
+            if (starter->beam.firing() && !firing) ++beams;
+            firing = starter->beam.firing();
+        }
+        bestStreak = std::max(bestStreak, Round::inRow);
+    }
+    const Json won = Json::parse(watching.handle(R"({"cmd":"state"})"))["endSummary"];
+    EXPECT_EQ(won["cause"], "victory");
+    EXPECT_EQ(won["kills"], played->session().kills());
+    EXPECT_EQ(won["bestStreak"], bestStreak);
+    EXPECT_EQ(won["beams"], beams);
+    EXPECT_GT(beams, 0);
+}
+
 // A tool waits for the first bubble, taps it where the state reply places it, and sees its
 // power-up drop out.
 TEST_F(ControlTest, ToolPopsTheFirstBubbleAndItsPowerUpIsReleased) {
@@ -358,10 +403,11 @@ TEST_F(ControlTest, AFingerBeginsOnceAndEndsOnce) {
 TEST_F(ControlTest, StateHasTheSameFieldsInEveryScene) {
     const std::set<std::string> fields = {
         "ok", "frame", "time", "hash", "timeScale", "scene", "sceneIndex", "sceneLoads", "buttons", "splashAlpha",
-        "playButton", "adverts", "saveNotice", "result", "score", "spiderCounter", "inRow", "kills", "adPlayed",
+        "playButton", "adverts", "saveNotice", "result", "score", "spiderCounter", "inRow", "kills", "bestStreak", "beams",
+        "bubbles", "secondsPlayed", "adPlayed",
         "MainMenu.adPlayed",
         "handActive", "GameIsPaused", "frozenActive", "cure", "bubblePopped", "reverse", "reversey", "light",
-        "music", "gameOver", "beamFiring", "revives", "LoaderBar", "bladeBar", "labels", "objects", "places",
+        "music", "gameOver", "beamFiring", "revives", "LoaderBar", "bladeBar", "labels", "objects", "places", "endSummary",
         "spiders"};
     const std::set<std::string> labels = {"bonus",      "scoreBoardObj",      "GameOverTextObj", "endTextObj",
                                           "HighScoreMsgObjOne", "HighScoreMsgObjTwo", "reviveText", "TutText"};

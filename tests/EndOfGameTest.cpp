@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/HighScoreTable.h"
+#include "scenes/Ui.h"
 #include "services/RewardedAdvert.h"
 #include "frontend/PauseMenu.h"
 #include "game/EndOfGame.h"
@@ -140,13 +141,21 @@ TEST_F(EndOfGame, AnOverrunFieldLosesTheGameAndEachLostGameEntersTheTable) {
         EXPECT_GT(Round::spiderCounter, Round::gameoverLimit);
         EXPECT_EQ(text("endTextObj"), "Well, you tried.");
         EXPECT_EQ(text("GameOverTextObj"), "Game Over");
-        EXPECT_EQ(oneShots(t.engine.audio().takeEvents(), "gameover"), 1);
+        const auto sounds = t.engine.audio().takeEvents();
         const std::vector<ObjectRef> fieldAtTheEnd = starter->liveSpiders();
         EXPECT_TRUE(std::none_of(fieldAtTheEnd.begin(), fieldAtTheEnd.end(), [](const ObjectRef& s) { return bool(s); }));
 
         const std::int32_t score = displayedScore(text("scoreBoardObj"));
         const std::int32_t best = scores.empty() ? 0 : *std::max_element(scores.begin(), scores.end());
-        if (score > best) {
+        // A new best is celebrated: its own jingle instead of the defeat's, its line in gold, gold stars.
+        const bool newBest = score > best;
+        EXPECT_EQ(oneShots(sounds, "gameover"), newBest ? 0 : 1);
+        EXPECT_EQ(oneShots(sounds, "newBest"), newBest ? 1 : 0);
+        EXPECT_EQ(object("HighScoreMsgObjOne").get<Label>()->color, newBest ? ui::kGold : Color::white());
+        t.frames(2);
+        const auto stars = t.scene().find("GoldStars")->children();
+        EXPECT_EQ(std::any_of(stars.begin(), stars.end(), [](const GameObject* s) { return s->activeSelf(); }), newBest);
+        if (newBest) {
             EXPECT_EQ(text("HighScoreMsgObjOne"), "New Best Score " + std::to_string(score));
             EXPECT_EQ(text("HighScoreMsgObjTwo"), "");
         } else {
@@ -311,7 +320,9 @@ TEST_F(EndOfGame, AVictoryEntersTheGameOnceEvenWithADefeatInTheSameFrame) {
         t.frames(1);
 
         const auto events = t.engine.audio().takeEvents();
-        EXPECT_EQ(oneShots(events, "gameover"), c.defeatToo ? 1 : 0);
+        // A fresh device: the game enters as a new best, whichever end entered it.
+        EXPECT_EQ(oneShots(events, "gameover"), 0);
+        EXPECT_EQ(oneShots(events, "newBest"), 1);
         EXPECT_EQ(oneShots(events, "destroyWave"), 1);
         EXPECT_TRUE(starter->end.over());
         EXPECT_TRUE(gameOverShown());
