@@ -57,12 +57,29 @@ void hashStatic(Fnv1a& h, const platform::SharedStatics::Entry& entry) {
 
 // The first format covered these three, in this order.
 constexpr const char* kScoreAndSpidersStatics[] = {"score", "spiderCounter", "inRow"};
-// The second covered these, in the order of their keys.
+// The second covered these, in the order of their keys; the third these and the kills.
 constexpr const char* kFifteenStatics[] = {
     "GameIsPaused", "MainMenu.adPlayed", "adPlayed", "bubblePopped", "cure", "frozenActive", "gameoverLimit",
     "handActive", "inRow", "reverse", "reversey", "score", "speed", "spiderCounter", "victoryScore"};
+constexpr const char* kSixteenStatics[] = {
+    "GameIsPaused", "MainMenu.adPlayed", "adPlayed", "bubblePopped", "cure", "frozenActive", "gameoverLimit",
+    "handActive", "inRow", "kills", "reverse", "reversey", "score", "speed", "spiderCounter", "victoryScore"};
+
+template <std::size_t N>
+void hashStatics(Fnv1a& h, const platform::SharedStatics& statics, const char* const (&keys)[N]) {
+    for (const char* key : keys)
+        if (const auto* entry = statics.find(key)) hashStatic(h, *entry);
+}
 
 }  // namespace
+
+const std::vector<std::string>& staticsOfCurrentHashFormat() {
+    static const std::vector<std::string> keys = {
+        "GameIsPaused", "MainMenu.adPlayed", "adPlayed", "beams", "bestStreak", "bubblePopped", "bubbles", "cure",
+        "frozenActive", "gameoverLimit", "handActive", "inRow", "kills", "reverse", "reversey", "score",
+        "secondsPlayed", "speed", "spiderCounter", "victoryScore"};
+    return keys;
+}
 
 std::uint64_t stateHash(Engine& engine, HashFormat format) {
     Fnv1a h;
@@ -70,14 +87,13 @@ std::uint64_t stateHash(Engine& engine, HashFormat format) {
     h.add(engine.time().time);
     h.add(engine.time().timeScale);
     const auto& statics = platform::SharedStatics::all();
-    if (format == HashFormat::ScoreAndSpiders) {
-        for (const char* key : kScoreAndSpidersStatics)
-            if (const auto* entry = statics.find(key)) hashStatic(h, *entry);
-    } else if (format == HashFormat::FifteenStatics) {
-        for (const char* key : kFifteenStatics)
-            if (const auto* entry = statics.find(key)) hashStatic(h, *entry);
-    } else {
-        for (const auto& entry : statics.entries()) hashStatic(h, entry);
+    switch (format) {
+        case HashFormat::ScoreAndSpiders: hashStatics(h, statics, kScoreAndSpidersStatics); break;
+        case HashFormat::FifteenStatics: hashStatics(h, statics, kFifteenStatics); break;
+        case HashFormat::SixteenStatics: hashStatics(h, statics, kSixteenStatics); break;
+        case HashFormat::SpidersFromPlay:
+            for (const auto& entry : statics.entries()) hashStatic(h, entry);
+            break;
     }
     if (!engine.hasScene()) return h.value();
     h.add(engine.activeSceneIndex());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/SharedStatics.h"
 #include "scenes/Engine.h"
@@ -17,13 +18,16 @@ enum class HashFormat : int {
     ScoreAndSpiders = 1,
     // The same with the fifteen shared statics there were then in place of the three.
     FifteenStatics = 2,
-    // Every shared static there is.
-    AllStatics = 3,
-    // The same, with each spider numbered from the first object made in play, so that an object
-    // more or less in a scene's interface leaves the hash as it was.
+    // The same and the kills.
+    SixteenStatics = 3,
+    // Every shared static there is, and each spider numbered from the first object made in play,
+    // so that an object more or less in a scene's interface leaves the hash as it was.
     SpidersFromPlay = 4,
 };
+// A new shared static changes the current format's hash: it takes a new format, and the last one
+// keeps the statics it had (listed here), so that the recordings made with it still replay.
 inline constexpr HashFormat kCurrentHashFormat = HashFormat::SpidersFromPlay;
+const std::vector<std::string>& staticsOfCurrentHashFormat();
 
 // A hash of the frame count, the game clock and time scale, the shared statics, and every
 // spider's serial, position and inspected fields. Two runs that agree on it agree on the game.

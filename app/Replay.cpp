@@ -495,7 +495,7 @@ void ReplayPlayback::afterFrame(Engine& engine) {
 // which start again with every game: a run of several games counted too few. Their kills are
 // not compared.
 Json ReplayPlayback::comparable(Json summary) const {
-    if (replay_.start.hashFormat < HashFormat::AllStatics) summary.erase("kills");
+    if (replay_.start.hashFormat < HashFormat::SixteenStatics) summary.erase("kills");
     return summary;
 }
 

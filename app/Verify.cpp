@@ -33,7 +33,7 @@ constexpr std::array<std::pair<Refusal, const char*>, 9> kRefusalNames{{
 
 // What the game keeps in its preferences, neither of which changes how a game goes: the
 // first-play hints' flag and the table of best scores, which only the end screen reads.
-constexpr std::array<const char*, 2> kGamesOwnPrefs = {"HasLaunched", kHighScoreKey};
+constexpr std::array<const char*, 3> kGamesOwnPrefs = {"HasLaunched", kHighScoreKey, kNewestScoreKey};
 
 Verdict refusedFor(Refusal refusal, std::string detail) {
     Verdict verdict;

@@ -28,10 +28,25 @@ void buildHighScoreScene(Scene& scene, const std::string& gameScene) {
     auto& points = ui::widget(scene, "score", &row, {1, 0.5f}, {0, 0}, {400, 75}).add<Label>();
     points.align = Label::Align::Right;
     points.fontSize = 56;
+    // In the row's middle, between the place and the newest score.
+    GameObject& tag = ui::widget(scene, "newest", &row, ui::kCentre, {40, 0}, {140, 60});
+    tag.add<Image>().color = ui::kGold;
+    Label& tagText = ui::label(tag, "new", 40, ui::kCard);
+    tagText.outlineWidth = 0;
+    tag.setActive(false);
+
+    // With no score yet, a word and a way into a game.
+    GameObject& empty = ui::widget(scene, "NoScores", nullptr, ui::kTop, {0, -760}, {900, 400});
+    ui::text(scene, "NoScoresText", &empty, {0, 110}, {900, 110}, "No scores yet", 80);
+    ui::textButton(scene, "playFirst", &empty, {0, -80}, {480, 150}, ui::kGreen, "Play",
+                   [&menu, gameScene] { menu.GoTo(gameScene); });
+    empty.setActive(false);
 
     auto& table = scene.create("TopScore").add<HighScoreList>();
     table.scoreTemplate = &row;
     table.scoreContainer = &container;
+    table.newestColor = ui::kGold;
+    table.emptyNotice = &empty;
 
     // Outside the run of menu and game, so both ways lead by name.
     ui::iconButton(scene, "home", nullptr, ui::kBottom, {-190, 220}, 170, "sprites/ui_home.svg",

@@ -158,8 +158,12 @@ ScoreEntry enterScore(HighScore table, std::int32_t score) {
     }
     table.highScores.emplace_back(score);
     sortDescending(table.highScores);
+    // Behind every older equal score: the last of its score.
+    for (std::size_t i = 0; i < table.highScores.size(); ++i)
+        if (table.highScores[i].score == score) result.place = i + 1;
     if (table.highScores.size() > kHighScoresKept)
         table.highScores.erase(table.highScores.begin() + kHighScoresKept, table.highScores.end());
+    if (result.place > kHighScoresKept) result.place = 0;
     result.table = std::move(table);
     return result;
 }
@@ -186,6 +190,8 @@ Unread enterScoreInto(platform::Json& values, std::int32_t score, ScoreEntry& en
     HighScore table = storedHighScores(values, &unread);
     entered = enterScore(std::move(table), score);
     values[kHighScoreKey] = entered.table.toJson();
+    if (entered.place > 0) values[kNewestScoreKey] = entered.place;
+    else values.erase(kNewestScoreKey);
     return unread;
 }
 

@@ -14,6 +14,9 @@ namespace swarm {
 
 // Preferences key of the table.
 inline constexpr const char* kHighScoreKey = "HighScoreTable";
+// Preferences key of the place (1 to 5) in the table of the score the last game entered; absent
+// when that score did not make the table.
+inline constexpr const char* kNewestScoreKey = "HighScoreNewest";
 inline constexpr std::size_t kHighScoresKept = 5;
 
 struct HighScoreEntry {
@@ -41,6 +44,7 @@ struct ScoreEntry {
     std::string secondLine;
     HighScore table;
     bool newBest = false;  // above every score the table held
+    std::size_t place = 0;  // of the entered score in the table, from 1; 0 when it did not make it
 };
 
 // Compares `score` with the best stored score, then keeps the best five, descending; an older

@@ -271,16 +271,18 @@ const Color kFigureCaption{0.75f, 0.72f, 0.85f, 1};
 
 // How the game went, in five tiles: a figure over its caption.
 GameObject& buildFigures(Scene& scene, GameObject& panel) {
-    GameObject& row = ui::widget(scene, "Figures", &panel, ui::kCentre, {0, -20}, {1000, 170});
+    constexpr float kTileWidth = 212, kTileHeight = 200;
+    GameObject& row = ui::widget(scene, "Figures", &panel, ui::kCentre, {0, -110}, {5 * kTileWidth, kTileHeight});
     row.add<Image>().color = ui::kCard;
     const std::pair<const char*, const char*> tiles[] = {
         {"time", "time"}, {"kills", "kills"}, {"streak", "best streak"}, {"beams", "beams"}, {"bubbles", "bubbles"}};
-    constexpr float kTileWidth = 200;
     float x = -2 * kTileWidth;
     for (const auto& [name, caption] : tiles) {
-        GameObject& tile = ui::widget(scene, name, &row, ui::kCentre, {x, 0}, {kTileWidth, 170});
-        ui::text(scene, "value", &tile, {0, 25}, {kTileWidth - 20, 80}, "", 64);
-        ui::text(scene, "caption", &tile, {0, -45}, {kTileWidth - 20, 56}, caption, 40).color = kFigureCaption;
+        GameObject& tile = ui::widget(scene, name, &row, ui::kCentre, {x, 0}, {kTileWidth, kTileHeight});
+        ui::text(scene, "value", &tile, {0, 45}, {kTileWidth - 16, 80}, "", 64);
+        Label& under = ui::text(scene, "caption", &tile, {0, -45}, {kTileWidth - 16, 100}, caption, 40);
+        under.color = kFigureCaption;
+        under.wrap = true;
         x += kTileWidth;
     }
     return row;
@@ -290,21 +292,21 @@ void buildGameOverPanel(Scene& scene, EndOfGame& end, Navigation& menu) {
     GameObject& panel = ui::fullScreenPanel(scene, "GameOverObj", ui::kDimmer);
     end.GameOverObj = &panel;
     // Behind the score's lines.
-    end.newBestStars = &buildGoldStars(scene, panel, {0, 220}, {1000, 200});
+    end.newBestStars = &buildGoldStars(scene, panel, {0, 150}, {1000, 200});
     // The title stays as built after a defeat; a victory rewrites it.
-    end.GameOverTextObj = &ui::text(scene, "GameOverTextObj", &panel, {0, 560}, {1000, 160}, "Game Over", 120).object();
-    end.endTextObj = &ui::text(scene, "endTextObj", &panel, {0, 435}, {1000, 90}, "", 50).object();
-    Label& cause = ui::text(scene, "EndCause", &panel, {0, 355}, {1000, 70}, "", 46);
+    end.GameOverTextObj = &ui::text(scene, "GameOverTextObj", &panel, {0, 480}, {1000, 160}, "Game Over", 120).object();
+    end.endTextObj = &ui::text(scene, "endTextObj", &panel, {0, 355}, {1000, 90}, "", 50).object();
+    Label& cause = ui::text(scene, "EndCause", &panel, {0, 275}, {1000, 70}, "", 46);
     cause.color = kFigureCaption;
     end.causeText = &cause.object();
-    end.HighScoreMsgObjOne = &ui::text(scene, "HighScoreMsgObjOne", &panel, {0, 230}, {1000, 90}, "", 64).object();
-    end.HighScoreMsgObjTwo = &ui::text(scene, "HighScoreMsgObjTwo", &panel, {0, 145}, {1000, 80}, "", 54).object();
+    end.HighScoreMsgObjOne = &ui::text(scene, "HighScoreMsgObjOne", &panel, {0, 150}, {1000, 90}, "", 64).object();
+    end.HighScoreMsgObjTwo = &ui::text(scene, "HighScoreMsgObjTwo", &panel, {0, 65}, {1000, 80}, "", 54).object();
     end.figures = &buildFigures(scene, panel);
-    settleBeforePress(ui::iconButton(scene, "playAgain", &panel, ui::kCentre, {0, -300}, 240, "sprites/ui_replay.svg",
+    settleBeforePress(ui::iconButton(scene, "playAgain", &panel, ui::kCentre, {0, -380}, 240, "sprites/ui_replay.svg",
                                      [&menu] { menu.PlayAgainGame(); }));
-    settleBeforePress(ui::iconButton(scene, "menu", &panel, ui::kCentre, {-300, -320}, 180, "sprites/ui_home.svg",
+    settleBeforePress(ui::iconButton(scene, "menu", &panel, ui::kCentre, {-300, -400}, 180, "sprites/ui_home.svg",
                                      [&menu] { menu.MainMenuGame(); }));
-    settleBeforePress(ui::iconButton(scene, "scores", &panel, ui::kCentre, {300, -320}, 180, "sprites/ui_trophy.svg",
+    settleBeforePress(ui::iconButton(scene, "scores", &panel, ui::kCentre, {300, -400}, 180, "sprites/ui_trophy.svg",
                                      [&menu] { menu.GoTo(kHighScoreScene); }));
     panel.setActive(false);
 }

@@ -44,6 +44,7 @@ void buildGameScene(Scene& scene) {
     bindBlade(scene, bound.touch);
     Starter& starter = scene.create("Starter").add<Starter>(bound);
     buildPowerMeter(scene, starter.beam.LoaderBar, starter.touch.dragPiece, starter.touch.rotationPiece);
+    buildStreakIcon(scene, starter.touch.bladeBar);
     PauseMenu& pause = buildPausePanel(scene);
     // After the pause panel, so it covers it.
     bindEndOfGame(scene, starter.end);

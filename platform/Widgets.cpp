@@ -9,8 +9,12 @@ namespace platform {
 Vec2 canvasSizeFor(Vec2 screenSize) {
     if (screenSize.x <= 0 || screenSize.y <= 0) return kCanvasSize;
     const float aspect = screenSize.x / screenSize.y;
-    if (aspect > kCanvasSize.x / kCanvasSize.y) return {kCanvasSize.y * aspect, kCanvasSize.y};
-    return {kCanvasSize.x, kCanvasSize.x / aspect};
+    const Vec2 fitted = aspect > kCanvasSize.x / kCanvasSize.y ? Vec2{kCanvasSize.y * aspect, kCanvasSize.y}
+                                                               : Vec2{kCanvasSize.x, kCanvasSize.x / aspect};
+    if (std::min(screenSize.x, screenSize.y) < kLargeScreenSide) return fitted;
+    const float pixelsPerUnit = screenSize.y / fitted.y;
+    const float scale = std::clamp(kLeastTextPixels / (kSmallestTextUnits * pixelsPerUnit), 1.0f, kMostInterfaceScale);
+    return fitted * (1 / scale);
 }
 
 Rect RectTransform::canvasRect() const {

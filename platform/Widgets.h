@@ -13,8 +13,16 @@ namespace platform {
 // The area every screen shows whole; the layout is drawn for it.
 inline constexpr Vec2 kCanvasSize{1080, 1920};
 
+// A tablet's or a desktop's screen shows the interface bigger than its shape alone would: its
+// smallest text (kSmallestTextUnits high) comes to at least kLeastTextPixels, up to
+// kMostInterfaceScale, at which the tallest panel still fits. A phone's shows it as drawn.
+inline constexpr float kSmallestTextUnits = 40;
+inline constexpr float kLeastTextPixels = 20;
+inline constexpr float kMostInterfaceScale = 1.3f;
+inline constexpr float kLargeScreenSide = 600;  // pixels of its shorter side
+
 // The canvas over a viewport of `screenSize` pixels: kCanvasSize, widened or heightened to the
-// viewport's aspect.
+// viewport's aspect, and on a large screen made smaller by the interface's scale.
 Vec2 canvasSizeFor(Vec2 screenSize);
 
 struct Rect {

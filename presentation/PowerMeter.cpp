@@ -1,8 +1,19 @@
 #include "presentation/PowerMeter.h"
 
+#include <string>
+
+#include "scenes/SoundBank.h"
 #include "scenes/Ui.h"
+#include "scenes/Voices.h"
 
 namespace swarm {
+
+namespace {
+// An icon by a bar that is still filling.
+constexpr float kDimIcon = 0.55f;
+// The icons sit left of their bars, this far from the bar's end.
+constexpr float kIconGap = 24;
+}  // namespace
 
 void PowerMeter::onCreate() {
     anim = Ref<AnimationPlayer>(object().get<AnimationPlayer>());
@@ -16,14 +27,18 @@ void PowerMeter::onFrame() {
     // 1. Tint while both blade pieces are out; back to white only from that tint.
     if (rotationPiece && rotationPiece->activeSelf() && dragPiece && dragPiece->activeSelf()) image->color = color0;
     else if (image->color == color0) image->color = Color::white();
-    // 2. Fullness: the highlight's animation starts once each time it comes on.
-    if (slider->value() >= slider->maxValue) {
-        if (!image->enabled())
+    // 2. Fullness: the highlight's animation and the ready sound start once each time it comes on.
+    const bool full = slider->value() >= slider->maxValue;
+    if (full) {
+        if (!image->enabled()) {
             if (AnimationPlayer* player = anim.get()) player->playDefault();
+            if (AudioSource* source = audioSource.get()) source->playOneShot(ready);
+        }
         image->setEnabled(true);
     } else {
         image->setEnabled(false);
     }
+    if (Image* mark = icon.get()) mark->color.a = full ? 1 : kDimIcon;
 }
 
 // ---- In the game scene ----
@@ -39,6 +54,16 @@ std::shared_ptr<const AnimationClip> fullClip() {
     return ui::clip("full", 1.2f, true,
                     {{"", AnimatedProperty::ScaleY, {{0, 1.4f}, {0.6f, 1}, {1.2f, 1.15f}}},
                      {"", AnimatedProperty::ScaleX, {{0, 1.03f}, {0.6f, 1}, {1.2f, 1.01f}}}});
+}
+
+// An icon left of a bar, on the bar's anchor.
+Image& iconBy(Scene& scene, const RectTransform& bar, const std::string& name, const std::string& sprite, float side,
+              Color tint) {
+    const Vec2 at = bar.anchoredPosition + Vec2{-(bar.size.x + side) / 2 - kIconGap, 0};
+    Image& icon = ui::widget(scene, name, nullptr, bar.anchor, at, {side, side}).add<Image>();
+    icon.sprite = sprite;
+    icon.color = tint;
+    return icon;
 }
 
 }  // namespace
@@ -61,6 +86,40 @@ void buildPowerMeter(Scene& scene, const Ref<Slider>& charge, const ObjectRef& d
     watcher.color0 = ui::kStreakOrange;
     watcher.rotationPiece = rotationPiece;
     watcher.dragPiece = dragPiece;
+    watcher.icon = &iconBy(scene, *barLayout, "BeamIcon", "sprites/ui_beam.svg", 76, ui::kBeamBlue);
+    watcher.ready = {"beamReady"};
+    watcher.audioSource = &meter.add<AudioSource>();
 }
+
+void buildStreakIcon(Scene& scene, const Ref<Slider>& streak) {
+    const Slider* bar = streak.get();
+    if (const RectTransform* barLayout = bar ? bar->object().get<RectTransform>() : nullptr)
+        iconBy(scene, *barLayout, "BladeIcon", "sprites/ui_blade.svg", 56, ui::kStreakOrange);
+}
+
+// ---- Sounds ----
+
+namespace {
+
+using namespace platform::synth;
+using namespace voices;
+
+// The charge is full: a soft rising shimmer that says "ready" without drowning the game.
+Pcm beamReady() {
+    constexpr double kLength = 0.5;
+    Pcm out = silence(kLength, kRate);
+    ExpGlide pitch(660, 1320, 0.18, kRate);
+    Oscillator tone(kRate);
+    mixInto(out, renderMono(0.35, kRate, [&](double t) {
+                return tone.triangle(pitch.next()) * onset(t, 0.01) * expDecay(t, 0.3);
+            }), 0.0, 0.35f);
+    mixInto(out, bell(midiToHz(93), 0.4, 0.9, 3.5), 0.12, 0.22f);
+    cutTo(out, kLength, 0.1);
+    return out;
+}
+
+}  // namespace
+
+SWARM_SOUND("beamReady", beamReady, SoundKind::Effect, 0.5);
 
 }  // namespace swarm

@@ -12,11 +12,17 @@ public:
     Color color0;
     ObjectRef rotationPiece;
     ObjectRef dragPiece;
+    // The beam's icon by the bar: lit once the charge is full, dim while it fills.
+    Ref<Image> icon;
+    // Played as the charge becomes full, once a filling.
+    AudioClip ready;
+    Ref<AudioSource> audioSource;
 
     template <class Self, class Visit>
     static void publicFields(Self& s, Visit&& v) {
         v("img", s.img); v("mainSlider", s.mainSlider); v("color0", s.color0);
-        v("rotationPiece", s.rotationPiece); v("dragPiece", s.dragPiece);
+        v("rotationPiece", s.rotationPiece); v("dragPiece", s.dragPiece); v("icon", s.icon); v("ready", s.ready);
+        v("audioSource", s.audioSource);
     }
 
     void onCreate() override;
@@ -26,7 +32,10 @@ private:
     Ref<AnimationPlayer> anim;
 };
 
-// The meter around the beam's charge bar, watching the blade's two pieces.
+// The meter around the beam's charge bar, watching the blade's two pieces, with the beam's icon
+// by the bar.
 void buildPowerMeter(Scene& scene, const Ref<Slider>& charge, const ObjectRef& dragPiece, const ObjectRef& rotationPiece);
+// The blade's icon by the streak bar, which fills towards the blade.
+void buildStreakIcon(Scene& scene, const Ref<Slider>& streak);
 
 }  // namespace swarm

@@ -268,6 +268,11 @@ TEST_F(EndOfGame, AReviveClearsOnlyTheSpidersOfTheLastUnpausedFrame) {
     ASSERT_EQ(starter->end.revives(), 1);
     crowd(100);
     ASSERT_TRUE(playUntil([&] { return offerShown(); }, 3));
+    // The offer says what its revive does.
+    const std::string offer = text("Offer");
+    EXPECT_NE(offer.find("cleared of its " + std::to_string(static_cast<int>(Round::spiderCounter)) + " spiders"),
+              std::string::npos) << offer;
+    EXPECT_NE(offer.find("play on from " + text("scoreBoardObj") + " points"), std::string::npos) << offer;
     const std::vector<ObjectRef> field = starter->liveSpiders();
     ASSERT_GT(field.size(), 100u);
     // Spiders a running spawn routine makes while the offer holds the game.
@@ -285,6 +290,8 @@ TEST_F(EndOfGame, AReviveClearsOnlyTheSpidersOfTheLastUnpausedFrame) {
     EXPECT_FALSE(RewardedAdvert::adPlayed);
     EXPECT_EQ(starter->end.revives(), 0);
     EXPECT_EQ(text("reviveText"), "x0");
+    EXPECT_EQ(text("bonus"), "Revived!") << "the emptied field says why";
+    EXPECT_TRUE(shown("bonus"));
     EXPECT_FALSE(starter->end.over());
     EXPECT_NEAR(Round::score, heldScore, 0.02f) << "the game goes on where it was";
     t.frames(1);

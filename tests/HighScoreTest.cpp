@@ -9,6 +9,7 @@
 
 #include "frontend/HighScoreTable.h"
 #include "frontend/HighScoreList.h"
+#include "scenes/Ui.h"
 #include "frontend/HighScoreScreen.h"
 #include "platform/Prefs.h"
 #include "tests/TestEngine.h"
@@ -187,6 +188,20 @@ TEST(EnterScore, RanksTheGameAndKeepsTheBestFive) {
     }
 }
 
+// The entered score's place, which Best Scores marks: behind older equal scores, none when cut.
+TEST(EnterScore, TellsThePlaceTheScoreTook) {
+    const std::pair<std::int32_t, std::size_t> cases[] = {{95, 1}, {85, 2}, {80, 3}, {60, 5}, {50, 0}};
+    for (const auto& [score, place] : cases)
+        EXPECT_EQ(enterScore(HighScore::fromJson(kFiveStored), score).place, place) << score;
+    platform::Json values = platform::Json::object();
+    ScoreEntry entered;
+    enterScoreInto(values, 40, entered);
+    EXPECT_EQ(values[kNewestScoreKey], 1);
+    values[kHighScoreKey] = kFiveStored;
+    enterScoreInto(values, 10, entered);
+    EXPECT_FALSE(values.contains(kNewestScoreKey)) << "a score that missed the table marks none";
+}
+
 TEST(EnterScore, ReadsTheScoreAsTheDisplayShowsIt) {
     const std::pair<const char*, std::int32_t> cases[] = {
         {"37", 37}, {"10000", 10000}, {"0", 0}, {"", 0}, {"12 ", 0}, {"1e3", 0}, {"99999999999", 0},
@@ -255,6 +270,30 @@ TEST_F(HighScoreScreen, BuildsAtMostSevenRowsAndNoneForAnEmptyOrDamagedTable) {
             EXPECT_EQ(cell(*built[1], "score"), "9");
             EXPECT_EQ(cell(*built[6], "position"), "7");
         }
+    }
+}
+
+TEST_F(HighScoreScreen, MarksTheNewestScoreAndOffersAGameWhileThereIsNone) {
+    {
+        auto none = show(nullptr);
+        ASSERT_TRUE(none->scene().find("NoScores")->activeSelf());
+        EXPECT_EQ(none->scene().find("NoScoresText")->get<Label>()->text, "No scores yet");
+        bool pressed = false;
+        for (Button* b : none->scene().list<Button>())
+            if (b->id == "playFirst") pressed = b->click();
+        EXPECT_TRUE(pressed);
+    }
+    auto t = show(R"({"highScores":[{"score":120},{"score":57},{"score":9}]})");
+    EXPECT_FALSE(t->scene().find("NoScores")->activeSelf());
+    for (const GameObject* row : rows(*t)) EXPECT_FALSE(row->findChild("newest")->activeSelf()) << "none entered yet";
+    t->engine.prefs().setInt(kNewestScoreKey, 2);
+    t->engine.loadScene("highscores");
+    t->frames(2);
+    const auto built = rows(*t);
+    ASSERT_EQ(built.size(), 3u);
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        EXPECT_EQ(built[i]->findChild("newest")->activeSelf(), i == 1);
+        EXPECT_EQ(built[i]->findChild("score")->get<Label>()->color, i == 1 ? ui::kGold : Color::white());
     }
 }
 

@@ -1,4 +1,6 @@
 // The in-game buttons and meters around the field.
+#include <algorithm>
+
 #include "app/Actions.h"
 #include "presentation/PowerMeter.h"
 #include "tests/GameSceneFixture.h"
@@ -22,25 +24,38 @@ struct HudTest : GameSceneTest {
     }
 };
 
+// The glow, the lit icon and the ready sound tell the player the beam can be fired.
 TEST_F(HudTest, MeterGlowsOnceFullAndRestartsItsAnimationOnlyOnEachFilling) {
+    const Image& icon = *t.scene().find("BeamIcon")->get<Image>();
+    auto readySounds = [&] {
+        const auto events = t.engine.audio().takeEvents();
+        return std::count_if(events.begin(), events.end(), [](const AudioEvent& e) { return e.clip == "beamReady"; });
+    };
     t.frames(1);
     EXPECT_FALSE(glow().enabled());
+    EXPECT_LT(icon.color.a, 1);
+    readySounds();
 
     charge().setValue(80);
     t.frames(1);
     ASSERT_TRUE(glow().enabled());
+    EXPECT_EQ(icon.color.a, 1);
     // Restarted every frame, the swell would never settle.
     t.seconds(0.4f);
     const float settling = swell();
     EXPECT_LT(settling, 1.3f);
+    EXPECT_EQ(readySounds(), 1) << "once a filling";
 
     charge().setValue(79);
     t.frames(1);
     EXPECT_FALSE(glow().enabled());
+    EXPECT_LT(icon.color.a, 1);
     charge().setValue(80);
     t.frames(2);
     EXPECT_TRUE(glow().enabled());
     EXPECT_GT(swell(), settling);
+    EXPECT_EQ(readySounds(), 1);
+    EXPECT_NE(t.scene().find("BladeIcon"), nullptr);
 }
 
 TEST_F(HudTest, MeterTakesTheBladeTintOnlyWhileBothPiecesAreOut) {

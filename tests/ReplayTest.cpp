@@ -124,6 +124,14 @@ TEST_F(ReplayTest, AToolSessionWithLoadsAndPressesReplays) {
 
 // A game recorded by an earlier build still plays the same way: a change that alters the game
 // unawares fails here, and one that alters it on purpose records it again (tools/record_fixture.sh).
+// The current hash covers every static; one added without a new format would change the hash of
+// every recording made with it, which would then no longer replay.
+TEST(ReplayFixture, ANewStaticComesWithANewHashFormat) {
+    std::vector<std::string> keys;
+    for (const auto& entry : platform::SharedStatics::all().entries()) keys.push_back(entry.key);
+    EXPECT_EQ(keys, staticsOfCurrentHashFormat());
+}
+
 TEST(ReplayFixture, AGameRecordedEarlierReplaysFrameForFrame) {
     std::string error;
     auto replay = readReplay(std::filesystem::path(SWARM_TEST_DATA) / "long-bot-game.replay", error);

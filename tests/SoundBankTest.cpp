@@ -94,7 +94,7 @@ TEST(SoundBank, OffersEveryClipTheGamePlays) {
         "greenKill", "violetKill", "greenAngry", "violetAngry", "destroyWave", "gameover",
         "bonus",     "bonusPill",  "bubblePop",  "darkSound",   "freezing",    "smoke",
         "pill",      "shock",      "prebeam",    "drag",        "click",       "bgm",
-        "dangerBgm", "newBest"};
+        "dangerBgm", "newBest", "beamReady"};
     const auto& names = soundNames();
     EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()), expected);
     EXPECT_EQ(names.size(), expected.size()) << "a name is listed twice";

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,7 @@ struct WindowText {
 
 struct EveryScreen : FrontEndTest {
     WindowText window;
+    int smallestText = 1 << 20;  // pixels, of every text drawn so far
     // "100%" once ran over its - and + buttons, and an advert's tip out of its card.
     void expectEveryTextInsideItsBox(const char* screen) {
         platform::sdl::TextTextures text(window.renderer);
@@ -118,6 +121,7 @@ struct EveryScreen : FrontEndTest {
             style.outlinePixels = item.outlinePixels;
             const auto block = text.render(*item.text, style);
             ASSERT_GT(block.width, 0) << "no font to draw with";
+            smallestText = std::min(smallestText, item.pixelSize);
             EXPECT_LE(block.width, item.rect.w + 1) << screen << ": \"" << *item.text << "\"";
             EXPECT_LE(block.height, item.rect.h + 1) << screen << ": \"" << *item.text << "\"";
         }
@@ -127,6 +131,7 @@ struct EveryScreen : FrontEndTest {
 TEST_F(EveryScreen, EveryTextFitsItsBoxAtEveryShape) {
     for (const Vec2 size : {Vec2{540, 960}, Vec2{360, 640}, Vec2{1024, 768}, Vec2{1920, 1080}, Vec2{1080, 2400}}) {
         SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        smallestText = 1 << 20;
         t.engine.device().setScreenSize(size);
         useAdverts(platform::AdFill::Normal);
         load("splash");
@@ -173,6 +178,31 @@ TEST_F(EveryScreen, EveryTextFitsItsBoxAtEveryShape) {
         t.scene().find("endTextObj")->get<Label>()->text = "Well, well, well, came a long way!";
         t.frames(1);
         expectEveryTextInsideItsBox("end screen");
+        std::printf("%gx%g: the smallest text is %d pixels\n", size.x, size.y, smallestText);
+        // A tablet's or a desktop's screen: the interface grows until no text is small.
+        if (std::min(size.x, size.y) >= platform::kLargeScreenSide) {
+            EXPECT_GE(smallestText, 16);
+        }
+    }
+}
+
+TEST(InterfaceScale, LargeScreensShowTheInterfaceBiggerUpToWhereTheTallestPanelStillFits) {
+    struct Case {
+        Vec2 screen;
+        Vec2 canvas;
+    };
+    const Case cases[] = {
+        {{540, 960}, {1080, 1920}},    // a phone, as drawn
+        {{360, 640}, {1080, 1920}},    // a small phone too: no room to grow
+        {{1080, 2400}, {1080, 2400}},  // a tall phone: taller, not bigger
+        {{1024, 768}, {2048, 1536}},   // a tablet: 1.25 times, its 40-unit texts 20 pixels
+        {{800, 600}, {1969.23f, 1476.92f}},  // as far as the tallest panel allows
+        {{1920, 1080}, {3413.33f, 1920}},    // its texts are big enough as drawn
+    };
+    for (const Case& c : cases) {
+        const Vec2 canvas = platform::canvasSizeFor(c.screen);
+        EXPECT_NEAR(canvas.x, c.canvas.x, 0.05f) << c.screen.x << "x" << c.screen.y;
+        EXPECT_NEAR(canvas.y, c.canvas.y, 0.05f) << c.screen.x << "x" << c.screen.y;
     }
 }
 
