@@ -32,6 +32,13 @@ bool GameRun::perform(const Action& action) {
     return true;
 }
 
+bool GameRun::pressChosen(std::string (*choose)(Scene& scene)) {
+    Action press;
+    press.kind = Action::Kind::Press;
+    press.name = engine().hasScene() ? choose(engine().scene()) : "";
+    return !press.name.empty() && perform(press);
+}
+
 void GameRun::frame(float dt) {
     Engine& e = engine();
     if (playback_) {

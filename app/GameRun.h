@@ -40,6 +40,8 @@ public:
     // A load or a press between frames: carried out and, when it was, recorded. A recording
     // played back takes no other input.
     bool perform(const Action& action);
+    // Presses the button `choose` picks in the scene now (backButton, awayButton), if it picks one.
+    bool pressChosen(std::string (*choose)(Scene& scene));
     // One frame of `dt` seconds; a recording played back runs at its recorded steps.
     void frame(float dt);
 

@@ -41,15 +41,8 @@ int main() {
     // A tool's frames are drawn at full resolution, as a screenshot is.
     window.adaptiveResolution = !query.controlled;
     // Its presses go through the game's actions, as the automation interface's do.
-    const auto press = [](std::string (*button)(Scene&)) {
-        Engine& engine = run.engine();
-        Action action;
-        action.kind = Action::Kind::Press;
-        action.name = engine.hasScene() ? button(engine.scene()) : "";
-        if (!action.name.empty()) run.perform(action);
-    };
-    window.pressBack = [press] { press(backButton); };
-    window.turnedAway = [press] { press(awayButton); };
+    window.pressBack = [] { run.pressChosen(backButton); };
+    window.turnedAway = [] { run.pressChosen(awayButton); };
     window.turnedUpright = [] {
         if (run.engine().hasScene()) fitSceneAgain(run.engine().scene());
     };

@@ -57,13 +57,9 @@ int runWindow(const Options& options) {
     // A screenshot asked of the graphics card's path gets an OpenGL context; any other is drawn on the CPU.
     window.softwareRenderer = screenshot && options.drawing != platform::WindowOptions::Drawing::Gpu;
     // A key's press goes into the recording like a tap's; while a recording plays, keys press nothing.
-    window.pressBack = [&run] {
-        Engine& engine = run->engine();
-        Action press;
-        press.kind = Action::Kind::Press;
-        press.name = engine.hasScene() ? backButton(engine.scene()) : "";
-        if (!press.name.empty()) run->perform(press);
-    };
+    window.pressBack = [&run] { run->pressChosen(backButton); };
+    // A window the player turns away from pauses the game in play, which comes back paused.
+    window.turnedAway = [&run] { run->pressChosen(awayButton); };
     const std::unique_ptr<platform::Host> host = platform::openWindow(window, error);
     if (!host) return fail(error, 1);
     loadSounds(engine, host->audioOutput());

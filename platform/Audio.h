@@ -56,6 +56,8 @@ public:
     virtual void endLoop(std::uint64_t voice) = 0;
     virtual void setPaused(bool paused) = 0;
     virtual void setMix(const AudioMix& mix) = 0;
+    // The game is out of sight: every voice holds, whatever the game's own pause.
+    virtual void setInBackground(bool inBackground) = 0;
 };
 
 class Audio {

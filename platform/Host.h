@@ -65,8 +65,9 @@ struct WindowOptions {
     // The back key (Escape, or a phone's Back): the app decides what it presses and routes it
     // through its actions so that recordings keep it. Unset: the key does nothing.
     std::function<void()> pressBack;
-    // The player has turned away from the game (the page hidden, the phone turned on its side):
-    // the app pauses a game in play, which then comes back paused. Unset: it is only held.
+    // The player has turned away from the game (the page hidden, the phone turned on its side, the
+    // window left for another): the app pauses a game in play, which then comes back paused.
+    // Unset: it is only held.
     std::function<void()> turnedAway;
     // The display is upright again after a spell on its side: the app fits the scene to it anew.
     // Unset: the scene stays letterboxed as it was fitted.

@@ -38,7 +38,7 @@ public:
     void setMix(const AudioMix& mix) override;
 
     // The window went to the background: everything holds, without the audio model knowing.
-    void setInBackground(bool inBackground);
+    void setInBackground(bool inBackground) override;
     // The game is on screen: the clips are made from now on, on a thread of their own.
     void frameShown();
     // Takes the clips made since, starts the voices that waited for them, and forgets voices

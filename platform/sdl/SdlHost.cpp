@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/ScreenShake.h"
 #include "platform/Render.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/MixerOutput.h"
@@ -27,8 +28,6 @@ namespace {
 using compose::PixelRect;
 
 constexpr float kMaxFrameSeconds = 0.1f;
-constexpr float kShakeSeconds = 0.3f;
-constexpr float kShakePixelsPer960 = 7;  // shake amplitude at a 960-pixel-high viewport
 constexpr SDL_Color kBars{12, 14, 12, 255};
 constexpr int kMouseFinger = 0;
 constexpr int kBackgroundWaitMs = 100;
@@ -91,15 +90,6 @@ bool drawsOnGpu(SDL_Renderer* renderer, WindowOptions::Drawing drawing) {
 // Shared with the engine's vibrate hook, which may outlive the host.
 struct Rumble {
     SDL_Haptic* haptic = nullptr;
-    float shakeLeft = 0;
-    float shakeLength = kShakeSeconds;
-    float shakeStrength = 1;
-    // A new jolt takes over unless a stronger one is still going.
-    void shake(float seconds, float strength) {
-        if (shakeLeft > 0 && shakeStrength * shakeLeft / shakeLength > strength) return;
-        shakeLeft = shakeLength = seconds;
-        shakeStrength = strength;
-    }
 };
 
 class SdlHost final : public Host {
@@ -107,7 +97,8 @@ public:
     SdlHost(SDL_Window* window, SDL_Renderer* renderer, const WindowOptions& options)
         : window_(window), renderer_(renderer),
           scene_(std::make_unique<sdl::SceneRenderer>(renderer, drawsOnGpu(renderer, options.drawing))),
-          pressBack_(options.pressBack), lastFrame_(SDL_GetPerformanceCounter()), lastPresent_(lastFrame_) {
+          pressBack_(options.pressBack), focus_(options.turnedAway), lastFrame_(SDL_GetPerformanceCounter()),
+          lastPresent_(lastFrame_) {
         SDL_RendererInfo info;
         vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
         SDL_DisplayMode mode;
@@ -245,7 +236,7 @@ public:
         return ok;
     }
 
-    bool focused() const override { return hasFocus_ && !hidden_; }
+    bool focused() const override { return focus_.focused(); }
 
 private:
     struct Finger {
@@ -259,13 +250,11 @@ private:
     void connect(Engine& engine) {
         if (connected_ == &engine) return;
         connected_ = &engine;
-        Device& device = engine.device();
-        // Where there is no motor a vibration shows as a nudge, which the screen-shake setting governs.
-        device.onVibrate = [rumble = rumble_, &device](float seconds) {
-            if (rumble->haptic) SDL_HapticRumblePlay(rumble->haptic, 0.75f, static_cast<Uint32>(seconds * 1000));
-            else if (device.screenShakeEnabled) rumble->shake(kShakeSeconds, 1);
-        };
-        device.onShake = [rumble = rumble_](float seconds, float strength) { rumble->shake(seconds, strength); };
+        connectShakes(engine.device(), shake_, [rumble = rumble_](float seconds) {
+            if (!rumble->haptic) return false;
+            SDL_HapticRumblePlay(rumble->haptic, 0.75f, static_cast<Uint32>(seconds * 1000));
+            return true;
+        });
     }
 
     // The scene keeps the aspect its camera was fitted to when it started; before any scene has
@@ -314,17 +303,14 @@ private:
     }
 
     void setFocus(Engine& engine, bool hasFocus, bool hidden) {
-        const bool was = focused();
         hasFocus_ = hasFocus;
         hidden_ = hidden;
-        if (was == focused()) return;
-        if (audio_) audio_->setInBackground(!focused());
+        if (!focus_.set(engine, audio_.get(), hasFocus_ && !hidden_)) return;
         if (focused()) {
             // The time spent away is not played.
             lastFrame_ = SDL_GetPerformanceCounter();
             return;
         }
-        engine.input().cancelAll();
         fingers_.clear();
         mouseDown_ = false;
     }
@@ -390,12 +376,7 @@ private:
         const Uint64 now = SDL_GetPerformanceCounter();
         const float dt = static_cast<float>(static_cast<double>(now - lastPresent_) / static_cast<double>(SDL_GetPerformanceFrequency()));
         lastPresent_ = now;
-        if (rumble_->shakeLeft <= 0) return {};
-        const float amplitude = kShakePixelsPer960 * static_cast<float>(viewport_.h) / 960 * rumble_->shakeStrength *
-                                rumble_->shakeLeft / rumble_->shakeLength;
-        rumble_->shakeLeft -= dt;
-        const float angle = std::uniform_real_distribution<float>(0, 6.2831853f)(shakeRandom_);
-        return {std::cos(angle) * amplitude, std::sin(angle) * amplitude};
+        return shake_->offset(dt, static_cast<float>(viewport_.h));
     }
 
     SDL_Window* window_;
@@ -403,7 +384,9 @@ private:
     std::unique_ptr<sdl::SceneRenderer> scene_;
     std::unique_ptr<sdl::MixerOutput> audio_;
     std::shared_ptr<Rumble> rumble_ = std::make_shared<Rumble>();
+    std::shared_ptr<ScreenShake> shake_ = std::make_shared<ScreenShake>();
     std::function<void()> pressBack_;
+    Focus focus_;
     Engine* connected_ = nullptr;
 
     Vec2 windowSize_, outputSize_;
@@ -422,7 +405,6 @@ private:
     double vsyncCheckSeconds_ = 0;
     bool vsyncChecked_ = false;
     Uint64 lastPresent_;
-    std::minstd_rand shakeRandom_{7};
 };
 
 // SDL falls back to drawing off screen when no display answers; that is only wanted when asked for.

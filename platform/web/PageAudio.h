@@ -24,7 +24,7 @@ public:
     void setMix(const AudioMix& mix) override;
 
     // The page went to the background: everything holds, without the audio model knowing.
-    void setInBackground(bool inBackground);
+    void setInBackground(bool inBackground) override;
     // Makes one more of the clips not asked for yet; call once a frame shown.
     void frameShown();
 

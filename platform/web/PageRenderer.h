@@ -36,8 +36,6 @@ public:
     // The scene within `viewport` of the page's canvas, bars around it; `shake` moves the world
     // (not the interface) by that many pixels.
     void draw(Engine& engine, ViewportRect viewport, Vec2 shake);
-    // How far a full-strength shake moves the world on a viewport `height` pixels high.
-    static float shakePixels(float height) { return 7 * height / 960; }
     // Milliseconds the last frame's drawing took, the page's part included.
     double lastDrawMs() const { return lastDrawMs_; }
 

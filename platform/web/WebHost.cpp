@@ -6,12 +6,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <random>
 #include <string_view>
 
 #include "platform/Engine.h"
 #include "platform/Render.h"
 #include "platform/Scene.h"
+#include "platform/ScreenShake.h"
 #include "platform/Settings.h"
 #include "platform/compose/Viewport.h"
 #include "platform/web/PageAudio.h"
@@ -39,26 +39,14 @@ EM_JS(void, pageFrameShown, (double drawMs), { SwarmPage.frameShown(drawMs); });
 // clang-format on
 
 constexpr float kMaxFrameSeconds = 0.1f;
-constexpr float kShakeSeconds = 0.3f;
 constexpr int kEventCapacity = 256;
 constexpr std::size_t kLongestQuery = 512;
-
-// A jolt of the field where the phone cannot vibrate; shared with the engine's hooks, which may
-// outlive the host.
-struct Shake {
-    float left = 0, length = kShakeSeconds, strength = 1;
-    void start(float seconds, float s) {
-        if (left > 0 && strength * left / length > s) return;  // a stronger one is still going
-        left = length = seconds;
-        strength = s;
-    }
-};
 
 class PageHost final : public Host {
 public:
     PageHost(const WindowOptions& options, bool canvasIsScreen)
         : audio_(options.sound ? PageAudio::open() : nullptr), renderer_(options.drawing, options.adaptiveResolution),
-          pressBack_(options.pressBack), turnedAway_(options.turnedAway), turnedUpright_(options.turnedUpright),
+          pressBack_(options.pressBack), turnedUpright_(options.turnedUpright), focus_(options.turnedAway),
           canvasIsScreen_(canvasIsScreen), lastFrame_(pageNow()) {}
 
     bool pumpEvents(Engine& engine) override {
@@ -96,19 +84,14 @@ public:
 
     AudioOutput* audioOutput() override { return audio_.get(); }
 
-    bool focused() const override { return visible_; }
+    bool focused() const override { return focus_.focused(); }
 
 private:
     void connect(Engine& engine) {
         if (connected_ == &engine) return;
         connected_ = &engine;
-        Device& device = engine.device();
-        // Where the phone cannot vibrate, a vibration shows as a nudge, which the screen-shake setting governs.
-        device.onVibrate = [shake = shake_, &device](float seconds) {
-            if (!pageVibrate(static_cast<int>(std::lround(seconds * 1000))) && device.screenShakeEnabled)
-                shake->start(kShakeSeconds, 1);
-        };
-        device.onShake = [shake = shake_](float seconds, float strength) { shake->start(seconds, strength); };
+        connectShakes(engine.device(), shake_,
+                      [](float seconds) { return pageVibrate(static_cast<int>(std::lround(seconds * 1000))) != 0; });
     }
 
     // The scene keeps the aspect its camera was fitted to when it started; before any scene has
@@ -130,7 +113,7 @@ private:
         switch (kind) {
             case 0:
                 // A finger that comes down on a bar touches nothing of the game.
-                if (!visible_ || !compose::insideViewport(p, viewport_)) return;
+                if (!focus_.focused() || !compose::insideViewport(p, viewport_)) return;
                 down_.push_back(id);
                 input.fingerDown(id, p);
                 break;
@@ -146,17 +129,10 @@ private:
     }
 
     void setFocus(Engine& engine, bool visible) {
-        if (visible == visible_) return;
-        visible_ = visible;
-        if (audio_) audio_->setInBackground(!visible);
-        if (visible) {
-            // The time spent away is not played.
-            lastFrame_ = pageNow();
-            return;
-        }
-        engine.input().cancelAll();
-        down_.clear();
-        if (turnedAway_) turnedAway_();
+        if (!focus_.set(engine, audio_.get(), visible)) return;
+        // The time spent away is not played.
+        if (visible) lastFrame_ = pageNow();
+        else down_.clear();
     }
 
     // Back upright, the scene is fitted to the display as it now is, before its next frame.
@@ -173,27 +149,22 @@ private:
         const double now = pageNow();
         const auto dt = static_cast<float>((now - lastShake_) / 1000);
         lastShake_ = now;
-        if (shake_->left <= 0) return {};
-        const float amplitude = renderer_.shakePixels(static_cast<float>(viewport_.h)) * shake_->strength * shake_->left / shake_->length;
-        shake_->left -= dt;
-        const float angle = std::uniform_real_distribution<float>(0, 6.2831853f)(shakeRandom_);
-        return {std::cos(angle) * amplitude, std::sin(angle) * amplitude};
+        return shake_->offset(dt, static_cast<float>(viewport_.h));
     }
 
     std::unique_ptr<PageAudio> audio_;
     PageRenderer renderer_;
-    std::shared_ptr<Shake> shake_ = std::make_shared<Shake>();
-    std::function<void()> pressBack_, turnedAway_, turnedUpright_;
+    std::shared_ptr<ScreenShake> shake_ = std::make_shared<ScreenShake>();
+    std::function<void()> pressBack_, turnedUpright_;
+    Focus focus_;
     bool canvasIsScreen_;
     bool upright_ = true;
     Engine* connected_ = nullptr;
     Vec2 outputSize_;
     compose::PixelRect viewport_;
     std::vector<int> down_;  // the fingers the game has seen come down
-    bool visible_ = true;
     double lastFrame_;
     double lastShake_ = 0;
-    std::minstd_rand shakeRandom_{7};
 };
 
 std::function<std::string(const std::string&)>& controlHandler() {
