@@ -3,22 +3,49 @@
 # and UndefinedBehaviorSanitizer, whose build also runs each fuzz target for a short while; then
 # the advert service's tests (they need only the engine layer) under ThreadSanitizer. These builds
 # are lightly optimised, without debug information or inlining across files: the quickest that run
-# it all. Last, it builds the web page and tests it in a browser.
+# it all. Last, it builds the web page and tests it in a browser. Each part says how long it took:
+# the whole must stay well within what CI allows.
 set -euo pipefail
 cd "$(dirname "$0")"
-# The board's tests start a PostgreSQL server of their own.
-tools/setup.sh postgresql
 quick=(-DCMAKE_BUILD_TYPE=Check "-DCMAKE_CXX_FLAGS_CHECK=-O1 -DNDEBUG" -DSWARM_BENCH=OFF)
-CXX=g++ cmake -S . -B build/test "${quick[@]}" -DSWARM_SANITIZE=OFF >/dev/null
-cmake --build build/test -j"$(nproc)"
-ctest --test-dir build/test --output-on-failure -j"$(nproc)"
-CXX=clang++-14 cmake -S . -B build/clang "${quick[@]}" -DSWARM_SANITIZE=ON -DSWARM_FUZZ=ON >/dev/null
-cmake --build build/clang -j"$(nproc)"
-ctest --test-dir build/clang --output-on-failure -j"$(nproc)"
-CXX=g++ cmake -S . -B build/tsan "${quick[@]}" -DSWARM_THREAD_SANITIZE=ON -DSWARM_BOARD=OFF >/dev/null
-cmake --build build/tsan -j"$(nproc)" --target swarm_advert_tests
-TSAN_OPTIONS="halt_on_error=1" build/tsan/swarm_advert_tests
+jobs=$(nproc)
+
+part() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "test.sh: $name took $((SECONDS - start)) s"
+}
+
+setup() {
+  # The board's tests start a PostgreSQL server of their own.
+  tools/setup.sh postgresql
+  tools/web/setup.sh
+}
+gcc_build() {
+  CXX=g++ cmake -S . -B build/test "${quick[@]}" -DSWARM_SANITIZE=OFF >/dev/null
+  cmake --build build/test -j"$jobs"
+  ctest --test-dir build/test --output-on-failure -j"$jobs"
+}
+clang_build() {
+  CXX=clang++-14 cmake -S . -B build/clang "${quick[@]}" -DSWARM_SANITIZE=ON -DSWARM_FUZZ=ON >/dev/null
+  cmake --build build/clang -j"$jobs"
+  ctest --test-dir build/clang --output-on-failure -j"$jobs"
+}
+tsan_build() {
+  CXX=g++ cmake -S . -B build/tsan "${quick[@]}" -DSWARM_THREAD_SANITIZE=ON -DSWARM_BOARD=OFF >/dev/null
+  cmake --build build/tsan -j"$jobs" --target swarm_advert_tests
+  TSAN_OPTIONS="halt_on_error=1" build/tsan/swarm_advert_tests
+}
 # The web build, played in Debian's Chromium as a phone and checked against the native game.
-tools/web/setup.sh
-tools/web/build.sh build/web
-node tools/web/page_test.mjs build/web/game/page build/test/spider-swarm build/web/screens
+page() {
+  tools/web/build.sh build/web
+  node tools/web/page_test.mjs build/web/game/page build/test/spider-swarm build/web/screens
+}
+
+part "setting up" setup
+part "the g++ build and its tests" gcc_build
+part "the clang build and its tests" clang_build
+part "the ThreadSanitizer tests" tsan_build
+part "the page and its test" page
+echo "test.sh: all passed in $SECONDS s"

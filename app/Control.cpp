@@ -17,6 +17,7 @@
 #include "services/MenuServices.h"
 #include "services/RewardedAdvert.h"
 #include "spiders/Spider.h"
+#include "platform/Json.h"
 
 namespace swarm {
 

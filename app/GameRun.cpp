@@ -1,6 +1,7 @@
 #include "app/GameRun.h"
 
 #include "platform/Host.h"
+#include "platform/Json.h"
 
 namespace swarm {
 

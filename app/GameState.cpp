@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "spiders/Spider.h"
+#include "platform/Json.h"
 
 namespace swarm {
 

@@ -8,6 +8,7 @@
 
 #include "platform/SharedStatics.h"
 #include "scenes/Engine.h"
+#include "platform/Json.h"
 
 namespace swarm {
 

@@ -4,6 +4,7 @@
 
 #include "app/Launch.h"
 #include "platform/Host.h"
+#include "platform/Json.h"
 
 namespace swarm {
 

@@ -8,6 +8,7 @@
 #include "app/GameState.h"
 #include "app/Options.h"
 #include "app/Session.h"
+#include "platform/Json.h"
 
 namespace swarm {
 

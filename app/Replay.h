@@ -30,6 +30,7 @@
 #include "app/Session.h"
 #include "platform/ScratchFolder.h"
 #include "scenes/Engine.h"
+#include "platform/Json.h"
 
 namespace swarm {
 

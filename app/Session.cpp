@@ -9,6 +9,7 @@
 #include "scenes/SoundBank.h"
 #include "services/AdvertCards.h"
 #include "spiders/Spider.h"
+#include "platform/Json.h"
 
 namespace swarm {
 

@@ -58,9 +58,10 @@ bool withinReach(Vec2 p, Vec2 screen, Vec2 display) {
 
 // Whether `recorded` is the value the static holds when the program starts, read as the field reads it.
 bool atStart(const platform::SharedStatics::Entry& entry, const Json& recorded) {
-    if (entry.start.is_boolean()) return recorded.is_boolean() && recorded == entry.start;
-    if (entry.start.is_number_integer()) return recorded.is_number_integer() && recorded == entry.start;
-    return recorded.is_number() && static_cast<float>(recorded.get<double>()) == static_cast<float>(entry.start.get<double>());
+    const Json start = entry.startValue();
+    if (start.is_boolean()) return recorded.is_boolean() && recorded == start;
+    if (start.is_number_integer()) return recorded.is_number_integer() && recorded == start;
+    return recorded.is_number() && static_cast<float>(recorded.get<double>()) == static_cast<float>(start.get<double>());
 }
 
 std::optional<Verdict> checkRules(const ReplayStart& start) {

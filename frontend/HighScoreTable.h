@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 #include "platform/Prefs.h"
 
 namespace swarm {

@@ -7,12 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonFwd.h"
+
 namespace platform {
-// Objects are sorted maps: finding a member costs a few comparisons however many it has, so text
-// from outside with any number of keys is read in time that grows with its length alone (an
+// Json's objects are sorted maps: finding a member costs a few comparisons however many it has, so
+// text from outside with any number of keys is read in time that grows with its length alone (an
 // insertion-ordered object searches every member it holds for each new one). Members are written
 // in the order of their keys.
-using Json = nlohmann::json;
 
 // Whether `text` nests arrays and objects no deeper than `limit`, told by a scan that parses
 // nothing. Printing, copying and comparing a parsed value recurse once per level, so text from

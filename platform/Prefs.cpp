@@ -1,4 +1,5 @@
 #include "platform/Prefs.h"
+#include "platform/Json.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -312,10 +313,10 @@ fs::path Prefs::defaultDir() {
 }
 
 Prefs::Prefs(fs::path dir, std::string fileName)
-    : dir_(std::move(dir)), file_(dir_ / fileName), keeper_(keeperInUse()) {
+    : dir_(std::move(dir)), file_(dir_ / fileName), data_(std::make_unique<Json>(Json::object())), keeper_(keeperInUse()) {
     if (keeper_) keeper_->attach(*this);
     StoredFile stored = readStored(file_);
-    data_ = std::move(stored.values);
+    *data_ = std::move(stored.values);
     known_ = stored.state != StoredFile::State::Unreadable;
     if (stored.state == StoredFile::State::Unreadable) problem_ = cannotRead(file_, stored.why);
     // What could be read of a damaged file replaces it at once, its copy set aside, so the
@@ -324,13 +325,15 @@ Prefs::Prefs(fs::path dir, std::string fileName)
     if (stored.state == StoredFile::State::Damaged) trySave();
 }
 
+bool Prefs::has(const std::string& key) const { return data_->contains(key); }
+
 Prefs::~Prefs() {
     if (keeper_) keeper_->detach(*this);
 }
 
 int Prefs::getInt(const std::string& key, int fallback) const {
-    auto it = data_.find(key);
-    return it != data_.end() && it->is_number_integer() ? it->get<int>() : fallback;
+    auto it = data_->find(key);
+    return it != data_->end() && it->is_number_integer() ? it->get<int>() : fallback;
 }
 
 void Prefs::setInt(const std::string& key, int value) {
@@ -341,8 +344,8 @@ void Prefs::setInt(const std::string& key, int value) {
 }
 
 std::string Prefs::getString(const std::string& key, const std::string& fallback) const {
-    auto it = data_.find(key);
-    return it != data_.end() && it->is_string() ? it->get<std::string>() : fallback;
+    auto it = data_->find(key);
+    return it != data_->end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
 void Prefs::setString(const std::string& key, const std::string& value) {
@@ -360,7 +363,7 @@ void Prefs::remove(const std::string& key) {
 }
 
 void Prefs::change(Change c) {
-    c(data_);
+    c(*data_);
     pending_.push_back(std::move(c));
 }
 
@@ -392,7 +395,7 @@ bool Prefs::trySave() {
         for (std::string& dropped : c(values)) unread.push_back(std::move(dropped));
     // What this game shows from now on: the file as another game may have left it, with this
     // game's changes, whether or not they reach the disk this time.
-    data_ = values;
+    *data_ = values;
     if ((disk.state == StoredFile::State::Damaged || !unread.empty()) && !keepAside(disk, std::move(unread)))
         return false;
     std::string why;

@@ -21,12 +21,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 namespace platform {
 
@@ -63,9 +64,9 @@ public:
     void setInt(const std::string& key, int value);
     std::string getString(const std::string& key, const std::string& fallback = "") const;
     void setString(const std::string& key, const std::string& value);
-    bool has(const std::string& key) const { return data_.contains(key); }
+    bool has(const std::string& key) const;
     void remove(const std::string& key);
-    const Json& all() const { return data_; }
+    const Json& all() const { return *data_; }
     // Whether the values are the file's: false while the file is there but cannot be read, so
     // they hold only this game's changes.
     bool known() const { return known_; }
@@ -121,7 +122,7 @@ private:
 
     std::filesystem::path dir_;
     std::filesystem::path file_;
-    Json data_ = Json::object();
+    std::unique_ptr<Json> data_;  // an object
     bool known_ = true;
     std::vector<Change> pending_;  // changes not yet on disk, in order
     std::size_t written_ = 0;      // of them, how many the file a keeper holds was written with

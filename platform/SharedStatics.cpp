@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/Json.h"
+
 namespace platform {
 
 namespace {
@@ -30,6 +32,10 @@ Json SharedStatics::Entry::value() const {
     return std::visit([](auto* f) { return Json(*f); }, field);
 }
 
+Json SharedStatics::Entry::startValue() const {
+    return std::visit([](auto v) { return Json(v); }, start);
+}
+
 SharedStatics& SharedStatics::all() {
     static SharedStatics registry;
     return registry;
@@ -39,8 +45,8 @@ void SharedStatics::add(std::string owner, std::string key, Field field, Role ro
     if (find(key)) throw std::logic_error("two shared statics are named " + key);
     if (std::find(reserved_.begin(), reserved_.end(), key) != reserved_.end())
         throw std::logic_error("a shared static may not be named " + key + ": the state reply has a field of that name");
-    Entry entry{std::move(key), std::move(owner), field, role, Json()};
-    entry.start = entry.value();
+    Entry entry{std::move(key), std::move(owner), field, role, Value{}};
+    entry.start = std::visit([](auto* f) { return Value(*f); }, field);
     const auto at = std::lower_bound(entries_.begin(), entries_.end(), entry.key,
                                      [](const Entry& e, const std::string& k) { return e.key < k; });
     entries_.insert(at, std::move(entry));
@@ -76,7 +82,7 @@ Json SharedStatics::stateOfPlay() const {
 
 Json SharedStatics::startValues() const {
     Json out = Json::object();
-    for (const Entry& e : entries_) out[e.key] = e.start;
+    for (const Entry& e : entries_) out[e.key] = e.startValue();
     return out;
 }
 
@@ -116,7 +122,7 @@ void SharedStatics::resetToStart() { restore(startValues()); }
 void SharedStatics::resetForNewGame() {
     for (const Entry& e : entries_)
         if (e.role == Role::Game)
-            std::visit([&](auto* f) { *f = e.start.get<std::remove_pointer_t<decltype(f)>>(); }, e.field);
+            std::visit([&](auto* f) { *f = std::get<std::remove_pointer_t<decltype(f)>>(e.start); }, e.field);
 }
 
 }  // namespace platform

@@ -20,21 +20,23 @@
 #include <variant>
 #include <vector>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 namespace platform {
 
 class SharedStatics {
 public:
     using Field = std::variant<bool*, std::int32_t*, float*>;
+    using Value = std::variant<bool, std::int32_t, float>;
     enum class Role { Game, Lasting, Tuning };
     struct Entry {
         std::string key;  // the field's name, unique among the statics
         std::string owner;
         Field field;
         Role role;
-        Json start;  // the value it had when the program started
+        Value start;  // the value it had when the program started
         Json value() const;
+        Json startValue() const;
     };
 
     static SharedStatics& all();

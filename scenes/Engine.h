@@ -6,7 +6,7 @@
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 #include "platform/Math.h"
 #include "platform/Particles.h"
 #include "platform/Physics.h"

@@ -10,6 +10,7 @@
 #include "powerups/Freeze.h"
 #include "powerups/Injection.h"
 #include "tests/PowerUpFixture.h"
+#include "platform/Json.h"
 
 namespace swarm::test {
 namespace {

@@ -13,6 +13,7 @@
 
 #include "platform/Prefs.h"
 #include "tests/TestEngine.h"
+#include "platform/Json.h"
 
 namespace swarm {
 namespace {

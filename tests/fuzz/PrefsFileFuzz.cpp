@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frontend/HighScoreTable.h"
+#include "platform/Json.h"
 #include "platform/Prefs.h"
 #include "tests/TestEngine.h"
 
