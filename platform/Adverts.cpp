@@ -305,6 +305,7 @@ public:
     void replay(const AdDelivery& delivery) override { recorded_.push_back(delivery); }
     void setPresenter(std::unique_ptr<AdPresenter> presenter) override { presenter_ = std::move(presenter); }
     std::uint64_t requests() const override { return requests_; }
+    void countRequestsAfter(std::uint64_t made) override { requests_ = made; }
 
     void startLoad(LocalAdvert& advert);
     void present(LocalAdvert& advert);

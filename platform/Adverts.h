@@ -116,6 +116,9 @@ public:
     virtual void setPresenter(std::unique_ptr<AdPresenter> presenter) = 0;
     // Loads asked for so far.
     virtual std::uint64_t requests() const = 0;
+    // Counts the loads asked for from now on after `made` earlier ones, as a run that began
+    // later (a recorded game played back on its own) numbers them.
+    virtual void countRequestsAfter(std::uint64_t made) = 0;
 };
 
 // How the local service behaves: adverts that load, no advert to fill a request, loads that fail

@@ -63,6 +63,7 @@ public:
 class Audio {
 public:
     void setOutput(AudioOutput* output);
+    AudioOutput* output() const { return output_; }
     void registerClip(const std::string& name, double seconds) { lengths_[name] = seconds; }
     double clipLength(const std::string& name) const;
 

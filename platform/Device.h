@@ -1,6 +1,7 @@
 #pragma once
 // The phone itself: vibration, the screen and its shake.
 #include <functional>
+#include <string>
 
 #include "platform/Math.h"
 
@@ -22,6 +23,12 @@ public:
         displaySize_ = display;
     }
 
+    // Today where the player is, as the calendar of Coordinated Universal Time has it:
+    // "YYYY-MM-DD", or empty until the app has said. An input like the screen's size: recordings
+    // keep it, so a replay sees the day the run saw.
+    const std::string& today() const { return today_; }
+    void setToday(std::string date) { today_ = std::move(date); }
+
     bool vibrationEnabled = true;
     void vibrate(float seconds = 0.4f);
     // The back end shakes the device, or the camera where there is no motor.
@@ -38,6 +45,7 @@ public:
 private:
     Vec2 screenSize_{1080, 1920};
     Vec2 displaySize_{1080, 1920};
+    std::string today_;
     int vibrations_ = 0;
     int shakes_ = 0;
 };

@@ -18,6 +18,7 @@ Engine::Engine(EngineConfig config)
       settings_(std::make_unique<Settings>(prefs_->file().parent_path(), audio_, device_)),
       adverts_(makeLocalAdService(AdFill::NoFill, AdClock::Frames)),
       push_(std::make_unique<LocalPushService>(*settings_, nullptr)),
+      sharing_(makeDownloadsSharing()),
       sprites_(config_.assetDir) {}
 
 Engine::~Engine() {
@@ -30,15 +31,21 @@ void Engine::addScene(std::string name, SceneBuilder build) {
     builders_.push_back(std::move(build));
 }
 
-bool Engine::loadScene(const std::string& name) {
+bool Engine::loadScene(const std::string& name, std::string launch) {
     auto it = std::find(sceneNames_.begin(), sceneNames_.end(), name);
-    return it != sceneNames_.end() && loadScene(static_cast<int>(it - sceneNames_.begin()));
+    return it != sceneNames_.end() && loadScene(static_cast<int>(it - sceneNames_.begin()), std::move(launch));
 }
 
-bool Engine::loadScene(int buildIndex) {
+bool Engine::loadScene(int buildIndex, std::string launch) {
     if (buildIndex < 0 || buildIndex >= static_cast<int>(builders_.size())) return false;
     pendingIndex_ = buildIndex;
+    pendingLaunch_ = std::move(launch);
     return true;
+}
+
+std::optional<Engine::PendingLoad> Engine::pendingLoad() const {
+    if (pendingIndex_ < 0) return std::nullopt;
+    return PendingLoad{sceneNames_[static_cast<std::size_t>(pendingIndex_)], pendingLaunch_};
 }
 
 void Engine::applyPendingLoad() {
@@ -55,7 +62,8 @@ void Engine::applyPendingLoad() {
     particles_.takeContacts();
     activeIndex_ = index;
     ++sceneLoads_;
-    scene_ = std::make_unique<Scene>(*this, sceneNames_[static_cast<std::size_t>(index)]);
+    scene_ = std::make_unique<Scene>(*this, sceneNames_[static_cast<std::size_t>(index)], std::move(pendingLaunch_));
+    pendingLaunch_.clear();
     physics_ = std::make_unique<PhysicsWorld>(*scene_);
     builders_[static_cast<std::size_t>(index)](*scene_);
     scene_->markBuilt();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/Render.h"
 #include "platform/Scene.h"
 #include "platform/Settings.h"
+#include "platform/Sharing.h"
 #include "platform/Time.h"
 
 namespace platform {
@@ -53,20 +55,36 @@ public:
     void setAdService(std::unique_ptr<AdService> service) { adverts_ = std::move(service); }
     PushService& push() { return *push_; }
     void setPushService(std::unique_ptr<PushService> service) { push_ = std::move(service); }
+    // Files passed on and opened; the desktop's downloads folder until the app sets its own.
+    Sharing& sharing() { return *sharing_; }
+    void setSharing(std::unique_ptr<Sharing> sharing) { sharing_ = std::move(sharing); }
 
     // Scenes in build order. Loading is carried out at the start of the next frame; it ends every
-    // object and routine of the old scene. The time scale and static fields survive it.
+    // object and routine of the old scene. The time scale and static fields survive it. A load
+    // may hand the new scene a text of its own (Scene::launch), which its builder reads: the one
+    // scene can be built for more than one purpose.
     using SceneBuilder = std::function<void(Scene&)>;
     void addScene(std::string name, SceneBuilder build);
     const std::vector<std::string>& sceneNames() const { return sceneNames_; }
-    bool loadScene(const std::string& name);
-    bool loadScene(int buildIndex);
+    bool loadScene(const std::string& name, std::string launch = {});
+    bool loadScene(int buildIndex, std::string launch = {});
+    // The load asked for and not carried out yet, if any: the scene's name and its launch text.
+    struct PendingLoad {
+        const std::string& scene;
+        const std::string& launch;
+    };
+    std::optional<PendingLoad> pendingLoad() const;
     int activeSceneIndex() const { return activeIndex_; }
     // Scenes loaded so far in the run.
     std::uint64_t sceneLoads() const { return sceneLoads_; }
     bool hasScene() const { return scene_ != nullptr; }
     Scene& scene() { return *scene_; }
     PhysicsWorld& physics() { return *physics_; }
+
+    // Another engine whose interface is drawn over this one's world and interface, as a player's
+    // controls over a game played back in an engine of its own. Null: none.
+    void setOverlay(Engine* overlay) { overlay_ = overlay; }
+    Engine* overlay() const { return overlay_; }
 
     // One frame of `realDt` seconds: the services' news, input, contacts, creation and frame hooks,
     // routines, animation.
@@ -89,15 +107,18 @@ private:
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<AdService> adverts_;
     std::unique_ptr<PushService> push_;
+    std::unique_ptr<Sharing> sharing_;
     Sprites sprites_;
     std::vector<std::string> sceneNames_;
     std::vector<SceneBuilder> builders_;
     int activeIndex_ = -1;
     int pendingIndex_ = -1;
+    std::string pendingLaunch_;
     std::uint64_t sceneLoads_ = 0;
     ParticleSystem particles_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<Scene> scene_;
+    Engine* overlay_ = nullptr;
 };
 
 }  // namespace platform

@@ -18,6 +18,9 @@ public:
     virtual bool pumpEvents(Engine& engine) = 0;
     // Real seconds the next frame covers.
     virtual float frameDelta() = 0;
+    // Whether those are measured on a clock (a window, a page), jittered about the display's
+    // period, rather than set steps (runs without a window).
+    virtual bool measuresRealTime() const { return false; }
     // Shows the frame the engine has just computed.
     virtual void present(Engine& engine) = 0;
     virtual AudioOutput* audioOutput() = 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -461,6 +462,95 @@ std::optional<Prefs::SetAside> Prefs::takeNews() {
     if (told_ == setAsides_.size()) return std::nullopt;
     told_ = setAsides_.size();
     return setAsides_.back();
+}
+
+bool Prefs::plainFileName(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name.front() == '.') return false;
+    for (const char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') return false;
+    return true;
+}
+
+bool Prefs::keepFile(const std::string& name, std::string_view bytes, std::string& why) {
+    if (!plainFileName(name)) {
+        why = "'" + clipped(name, kLongestQuote) + "' is not a plain file name";
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    if (ec) {
+        why = "cannot save in " + dir_.string() + ": " + ec.message();
+        return false;
+    }
+    const fs::path file = dir_ / name;
+    if (!replaceFile(file, std::string(bytes), {}, why) || !syncFolder(dir_, why)) {
+        why = "cannot save " + file.string() + ": " + why;
+        return false;
+    }
+    if (!keeper_) return true;
+    std::string refused;
+    if (keeper_->keep(file, refused) != PrefsKeeper::Answer::NotKept) return true;
+    ::unlink(file.c_str());
+    why = "cannot keep " + file.string() + ": " + refused;
+    return false;
+}
+
+std::optional<std::string> Prefs::readFile(const std::string& name, std::size_t largest, std::string& why) const {
+    if (!plainFileName(name)) {
+        why = "'" + clipped(name, kLongestQuote) + "' is not a plain file name";
+        return std::nullopt;
+    }
+    const fs::path file = dir_ / name;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        why = "cannot read " + file.string() + ": " + systemReason();
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = "cannot read " + file.string() + ": it is not a plain file";
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out;
+    char buffer[16384];
+    while (out.size() <= largest) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = "cannot read " + file.string() + ": " + systemReason();
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (out.size() > largest) {
+        why = file.string() + " holds more than " + std::to_string(largest) + " bytes";
+        return std::nullopt;
+    }
+    return out;
+}
+
+void Prefs::removeFile(const std::string& name) {
+    if (!plainFileName(name)) return;
+    const fs::path file = dir_ / name;
+    if (::unlink(file.c_str()) != 0 && errno == ENOENT && !keeper_) return;
+    std::string why;
+    if (keeper_) keeper_->keep(file, why);
+}
+
+std::vector<std::string> Prefs::filesOlderThan(std::chrono::seconds age) const {
+    std::vector<std::string> out;
+    const auto before = fs::file_time_type::clock::now() - age;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir_, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code entry;
+        if (it->is_regular_file(entry) && !it->is_symlink(entry) && it->last_write_time(entry) < before && !entry)
+            out.push_back(it->path().filename().string());
+    }
+    return out;
 }
 
 bool Prefs::checkWritable() {

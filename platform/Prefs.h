@@ -18,6 +18,7 @@
 // replaced by what was read. A file that exists but cannot be read (no rights, a read error, a
 // link) is not damage: it is left as it is, problem() says so and no save replaces it until it
 // can be read again.
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -92,6 +93,22 @@ public:
     bool checkWritable();
 
     const std::filesystem::path& file() const { return file_; }
+
+    // Files kept in the store's folder beside it, such as the recordings of games: each written
+    // whole as the store's own file is (a new file under a name nobody can make first, synced,
+    // renamed over the old), none opened through a link, and handed to the keeper. Their names
+    // are plain (plainFileName). False, with the reason in `why`, when it could not be kept; the
+    // folder is then left without it.
+    bool keepFile(const std::string& name, std::string_view bytes, std::string& why);
+    // The file's bytes, when it is a plain file (not a link) of at most `largest` bytes.
+    std::optional<std::string> readFile(const std::string& name, std::size_t largest, std::string& why) const;
+    // Takes the file away, from the keeper's storage as well.
+    void removeFile(const std::string& name);
+    // The plain files of the folder last written longer than `age` ago.
+    std::vector<std::string> filesOlderThan(std::chrono::seconds age) const;
+    // Letters, digits, '.', '-' and '_', at most 64 of them, not starting with '.': a name that
+    // stays in the folder.
+    static bool plainFileName(std::string_view name);
 
     // A copy of the file set aside, in this run, before what could not be read of it went.
     struct SetAside {

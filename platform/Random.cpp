@@ -13,10 +13,17 @@ std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); 
 }  // namespace
 
 void Random::reseed(std::uint64_t seed) {
+    seed_ = seed;
+    draws_ = 0;
     for (auto& s : s_) s = splitmix(seed);
 }
 
+void Random::skip(std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count; ++i) next();
+}
+
 std::uint64_t Random::next() {  // xoshiro256**
+    ++draws_;
     const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
     const std::uint64_t t = s_[1] << 17;
     s_[2] ^= s_[0];

@@ -10,8 +10,8 @@
 
 namespace platform {
 
-Scene::Scene(Engine& engine, std::string name)
-    : engine_(engine), name_(std::move(name)), scheduler_(engine.time()) {}
+Scene::Scene(Engine& engine, std::string name, std::string launch)
+    : engine_(engine), name_(std::move(name)), launch_(std::move(launch)), scheduler_(engine.time()) {}
 
 Scene::~Scene() = default;
 

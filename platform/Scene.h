@@ -19,13 +19,15 @@ class Camera;
 
 class Scene {
 public:
-    Scene(Engine& engine, std::string name);
+    Scene(Engine& engine, std::string name, std::string launch = {});
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
     Engine& engine() const { return engine_; }
     const std::string& name() const { return name_; }
+    // The text the load that made it handed over (Engine::loadScene); empty when none.
+    const std::string& launch() const { return launch_; }
 
     GameObject& create(std::string name, GameObject* parent = nullptr);
     // Copies `original` with its children: components with their state, behaviours with their
@@ -141,6 +143,7 @@ private:
 
     Engine& engine_;
     std::string name_;
+    std::string launch_;
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
     std::uint64_t nextSerial_ = 1;

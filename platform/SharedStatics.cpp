@@ -73,6 +73,12 @@ Json SharedStatics::values() const {
     return out;
 }
 
+Json SharedStatics::valuesAsAGameBegins() const {
+    Json out = Json::object();
+    for (const Entry& e : entries_) out[e.key] = e.role == Role::Game ? e.startValue() : e.value();
+    return out;
+}
+
 Json SharedStatics::stateOfPlay() const {
     Json out = Json::object();
     for (const Entry& e : entries_)

@@ -52,6 +52,8 @@ public:
 
     // Every static by key; the state of play (all but tuning).
     Json values() const;
+    // The same with the statics of one game at their start, as they are once a new game begins.
+    Json valuesAsAGameBegins() const;
     Json stateOfPlay() const;
     Json startValues() const;
     // Whether `values` names only statics there are, each with a value of its type.

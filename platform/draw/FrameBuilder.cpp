@@ -46,6 +46,7 @@ const Frame& FrameBuilder::build(Engine& engine, Vec2 viewportSize, float worldS
     }
     if (fitter_) fitter_->newFrame();
     collectUi(engine);
+    if (Engine* overlay = engine.overlay(); overlay && overlay->hasScene()) collectUi(*overlay);
     return frame_;
 }
 

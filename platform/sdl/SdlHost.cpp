@@ -237,6 +237,7 @@ public:
     }
 
     bool focused() const override { return focus_.focused(); }
+    bool measuresRealTime() const override { return true; }
 
 private:
     struct Finger {
