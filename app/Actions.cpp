@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "frontend/DailyGame.h"
 #include "platform/UiInput.h"
+#include "scenes/SceneNames.h"
 
 namespace swarm {
 
@@ -20,7 +22,7 @@ std::vector<Button*> pressableButtons(Scene& scene) {
 
 std::string backButton(Scene& scene) {
     // The question first, then a panel over the game, then the game itself.
-    for (const char* id : {"leaveNo", "settingsDone", "resume", "pause"}) {
+    for (const char* id : {"leaveNo", "settingsDone", "resume", "pause", "watchBack"}) {
         const auto pressable = pressableButtons(scene);
         if (std::any_of(pressable.begin(), pressable.end(), [&](const Button* b) { return b->id == id; })) return id;
     }
@@ -40,8 +42,10 @@ bool perform(Engine& engine, const Action& action) {
         case Action::Kind::Load: {
             const auto& names = engine.sceneNames();
             if (std::find(names.begin(), names.end(), action.name) == names.end()) return false;
+            const auto date = action.daily ? dateNamed(*action.daily) : std::nullopt;
+            if (action.daily && (!date || action.name != kGameScene)) return false;
             if (action.seed) engine.random().reseed(*action.seed);
-            return engine.loadScene(action.name);
+            return engine.loadScene(action.name, date ? dailyLaunch(*date) : std::string{});
         }
         case Action::Kind::Press: {
             if (!engine.hasScene()) return false;
@@ -54,6 +58,9 @@ bool perform(Engine& engine, const Action& action) {
             return true;
         case Action::Kind::Advert:
             engine.adverts().replay(action.advert);
+            return true;
+        case Action::Kind::Date:
+            engine.device().setToday(action.name);
             return true;
     }
     return false;

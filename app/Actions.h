@@ -12,14 +12,15 @@ namespace swarm {
 
 struct Action {
     // Advert: the advert service answered a load (recorded, so a replay's adverts load in the
-    // frames they did).
-    enum class Kind { Finger, Load, Press, Screen, Advert };
+    // frames they did). Date: the day changed (the device's calendar, Device::today).
+    enum class Kind { Finger, Load, Press, Screen, Advert, Date };
     Kind kind = Kind::Finger;
     FingerEvent finger{FingerEvent::Kind::Down, 0, {}};
     Vec2 screenSize;                    // the viewport's new size in pixels
     std::optional<Vec2> displaySize;    // and the display's, where it is more than the viewport
-    std::string name;                   // the scene to load or the button to press
+    std::string name;                   // the scene to load, the button to press or the date
     std::optional<std::uint64_t> seed;  // a load may start the random numbers afresh
+    std::optional<std::string> daily;   // a load of the game scene may make it that date's daily game
     platform::AdDelivery advert;
 };
 

@@ -10,6 +10,9 @@
 #include "app/Launch.h"
 #include "app/GameRun.h"
 #include "app/GameState.h"
+#include "app/Theatre.h"
+#include "frontend/DailyGame.h"
+#include "scenes/SceneNames.h"
 #include "frontend/PlayButton.h"
 #include "frontend/SplashFade.h"
 #include "game/Starter.h"
@@ -33,7 +36,8 @@ const bool kReplyFieldsReserved = [] {
     platform::SharedStatics::all().reserve({"ok", "error", "frame", "time", "hash", "timeScale", "scene", "sceneIndex",
                                             "sceneLoads", "buttons", "splashAlpha", "playButton", "adverts", "result",
                                             "light", "music", "spiders", "gameOver", "beamFiring", "revives",
-                                            "LoaderBar", "bladeBar", "labels", "objects", "places", "endSummary"});
+                                            "LoaderBar", "bladeBar", "labels", "objects", "places", "endSummary",
+                                            "daily", "watching"});
     return true;
 }();
 
@@ -241,12 +245,17 @@ Json Control::run(const Json& command) {
 }
 
 Json Control::load(const Json& command) {
-    onlyFields(command, {"scene", "seed"});
+    onlyFields(command, {"scene", "seed", "daily"});
     Engine& engine = session_.engine();
     Action action;
     action.kind = Action::Kind::Load;
     action.name = text(command, "scene");
     action.seed = count(command, "seed", false);
+    if (command.contains("daily")) {
+        action.daily = text(command, "daily");
+        if (!dateNamed(*action.daily)) throw CommandError{"\"daily\" must be a date, YYYY-MM-DD, not \"" + excerpt(*action.daily) + "\""};
+        if (action.name != kGameScene) throw CommandError{"\"daily\" goes with the game scene only"};
+    }
     if (!run_.perform(action))
         throw CommandError{"unknown scene \"" + excerpt(action.name) + "\" (scenes: " + joined(engine.sceneNames()) +
                            ")"};
@@ -383,6 +392,9 @@ Json Control::state() {
     out["adverts"] = advertsState(engine);
     out["saveNotice"] = saveNotice(engine);
     out["result"] = session_.result();
+    const auto daily = engine.hasScene() ? dailyGameOf(engine.scene()) : std::nullopt;
+    out["daily"] = daily ? Json(toString(*daily)) : Json(nullptr);
+    out["watching"] = run_.theatre().state();
     out.update(platform::SharedStatics::all().stateOfPlay());
     out["light"] = lightState(engine);
     out["music"] = musicPlaying(engine);

@@ -2,8 +2,10 @@
 // The automation protocol: one JSON command per line in, exactly one JSON reply per line out.
 // Every reply has "ok"; a failed command says what was wrong in "error" and the game goes on.
 //
-//   {"cmd":"load","scene":S[,"seed":N]}   load a scene; the reply (scene, frame) comes after its
-//                                          first frame
+//   {"cmd":"load","scene":S[,"seed":N][,"daily":"YYYY-MM-DD"]}
+//                                          load a scene; the reply (scene, frame) comes after its
+//                                          first frame; "daily" makes the game scene that date's
+//                                          daily game (dealt from the date alone, whatever the seed)
 //   {"cmd":"step"[,"frames":N][,"dt":D]}  run N frames (default 1) of D seconds (default 1/60);
 //                                          replies frame and time
 //   {"cmd":"touch","id":I,"phase":P,"x":X,"y":Y[,"space":"screen"|"world"]}
@@ -27,7 +29,13 @@
 //                                          notice of scores or settings that cannot be saved, or of
 //                                          a damaged file set aside, says: "" when nothing, null
 //                                          where the scene has none), result ("running",
-//                                          "won", "lost"); every shared static that is state of
+//                                          "won", "lost"); daily (the date of the daily game in
+//                                          play, "YYYY-MM-DD", else null); watching (a game watched
+//                                          again in the watch scene: {stage ("checking",
+//                                          "verified", "playing", "ended" or "refused"), frame and
+//                                          frames of its recording (null before it plays),
+//                                          verified and score (of a file's check, else null)}, or
+//                                          null); every shared static that is state of
 //                                          play, by name (score, spiderCounter, inRow, adPlayed,
 //                                          MainMenu.adPlayed, handActive, GameIsPaused,
 //                                          frozenActive, cure, bubblePopped, and any a feature

@@ -1,14 +1,32 @@
 #include "app/GameRun.h"
 
+#include <chrono>
+
+#include "app/Theatre.h"
+#include "frontend/DailyGame.h"
 #include "platform/Host.h"
 #include "platform/Json.h"
 
 namespace swarm {
 
-GameRun::GameRun(const SessionConfig& config) : session_(std::make_unique<Session>(config)) {}
+std::string todayByTheClock() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return toString(dateAt(std::chrono::duration_cast<std::chrono::seconds>(now).count()));
+}
+
+GameRun::GameRun(const SessionConfig& config, float nominalStep)
+    : session_(std::make_unique<Session>(config)),
+      today_(config.today ? config.today : todayByTheClock),
+      theatre_(std::make_unique<Theatre>(*this)) {
+    if (config.keepsGames) games_ = std::make_unique<GameRecorder>(nominalStep);
+}
 
 GameRun::GameRun(std::unique_ptr<ReplayPlayback> playback)
-    : playback_(std::move(playback)), session_(std::make_unique<Session>(playback_->sessionConfig())) {}
+    : playback_(std::move(playback)),
+      session_(std::make_unique<Session>(playback_->sessionConfig())),
+      theatre_(std::make_unique<Theatre>(*this)) {
+    playback_->resume(session_->engine());
+}
 
 std::unique_ptr<GameRun> GameRun::playBack(Replay replay, std::string& error) {
     auto playback = ReplayPlayback::start(std::move(replay), error);
@@ -16,8 +34,15 @@ std::unique_ptr<GameRun> GameRun::playBack(Replay replay, std::string& error) {
 }
 
 GameRun::~GameRun() {
-    // The session goes before the temporary preferences folder of a playback.
+    // A game being watched goes first, then the session, before the temporary preferences
+    // folder of a playback.
+    theatre_.reset();
     session_.reset();
+}
+
+Engine& GameRun::shownEngine() {
+    Engine* watched = theatre_->watchedEngine();
+    return watched ? *watched : engine();
 }
 
 void GameRun::addBot(std::uint64_t seed) { bot_ = std::make_unique<Bot>(seed); }
@@ -30,6 +55,7 @@ bool GameRun::record(const std::filesystem::path& file, const std::string& first
 bool GameRun::perform(const Action& action) {
     if (playback_ || !swarm::perform(engine(), action)) return false;
     if (recorder_) recorder_->note(engine(), action);
+    if (games_) games_->note(engine(), action);
     return true;
 }
 
@@ -42,16 +68,29 @@ bool GameRun::pressChosen(std::string (*choose)(Scene& scene)) {
 
 void GameRun::frame(float dt) {
     Engine& e = engine();
+    // What the player does while a game is watched goes to the run's own interface over it.
+    theatre_->beforeFrame();
     if (playback_) {
         // The recording plays, not whatever else reached the engine.
         e.input().dropPending();
         dt = playback_->beforeFrame(e);
+    } else {
+        e.device().setToday(today_());
     }
     if (bot_) bot_->beforeFrame(*session_);
     if (recorder_) recorder_->beforeFrame(e, dt);
+    if (games_) games_->beforeFrame(*session_, dt);
     session_->step(dt);
     if (recorder_) recorder_->afterFrame(e);
+    if (games_) games_->afterFrame(*session_);
     if (playback_) playback_->afterFrame(e);
+    theatre_->afterFrame(dt);
+}
+
+float GameRun::pacedStep(float realSeconds) {
+    const float step = pacer_.step(realSeconds);
+    if (games_) games_->setNominalStep(pacer_.period());
+    return step;
 }
 
 bool GameRun::done() const { return playback_ && playback_->done(session_->engine()); }
@@ -69,13 +108,12 @@ void runOnHost(platform::Host& host, GameRun& run, const std::function<bool()>& 
 }
 
 bool frameOnHost(platform::Host& host, GameRun& run, const std::function<bool()>& stop) {
-    Engine& engine = run.engine();
-    if (!host.pumpEvents(engine)) return false;
+    if (!host.pumpEvents(run.shownEngine())) return false;
     const float dt = host.frameDelta();
     if (!host.focused()) return true;
     if (stop()) return false;
-    run.frame(dt);
-    host.present(engine);
+    run.frame(host.measuresRealTime() ? run.pacedStep(dt) : dt);
+    host.present(run.shownEngine());
     return true;
 }
 

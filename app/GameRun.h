@@ -9,6 +9,8 @@
 
 #include "app/Actions.h"
 #include "app/Bot.h"
+#include "app/FramePacer.h"
+#include "app/GameRecorder.h"
 #include "app/Replay.h"
 #include "app/Session.h"
 
@@ -18,9 +20,12 @@ class Host;
 
 namespace swarm {
 
+class Theatre;
+
 class GameRun {
 public:
-    explicit GameRun(const SessionConfig& config);
+    // `nominalStep`: the step most of its frames take, which its recordings need not repeat.
+    explicit GameRun(const SessionConfig& config, float nominalStep = 1.0f / 60.0f);
     // The recording played back, in a session started as the recorded one was; null, with the
     // reason in `error`, when it cannot be (see ReplayPlayback::start).
     static std::unique_ptr<GameRun> playBack(Replay replay, std::string& error);
@@ -31,6 +36,13 @@ public:
     Session& session() { return *session_; }
     Engine& engine() { return session_->engine(); }
     bool playsBack() const { return playback_ != nullptr; }
+    // The engine the host shows and feeds: the run's own, or the one of a game being watched
+    // (app/Theatre.h), under the run's own interface.
+    Engine& shownEngine();
+    // What watches the games the player asks to see.
+    Theatre& theatre() { return *theatre_; }
+    // The recording played back: how far it has come.
+    const ReplayPlayback* playback() const { return playback_.get(); }
 
     // A computer player for the frames to come.
     void addBot(std::uint64_t seed);
@@ -44,6 +56,10 @@ public:
     bool pressChosen(std::string (*choose)(Scene& scene));
     // One frame of `dt` seconds; a recording played back runs at its recorded steps.
     void frame(float dt);
+
+    // The step of a frame that took `realSeconds` on a window's or a page's clock: whole periods
+    // of the display (app/FramePacer.h), which the run's recordings take as their usual step.
+    float pacedStep(float realSeconds);
 
     // A recording played back has run to its end.
     bool done() const;
@@ -60,7 +76,14 @@ private:
     std::unique_ptr<Session> session_;
     std::unique_ptr<Bot> bot_;
     std::unique_ptr<ReplayRecorder> recorder_;
+    std::function<std::string()> today_;
+    FramePacer pacer_;
+    std::unique_ptr<GameRecorder> games_;
+    std::unique_ptr<Theatre> theatre_;
 };
+
+// Today in Coordinated Universal Time by the system's clock, "YYYY-MM-DD".
+std::string todayByTheClock();
 
 // Runs frames at the host's pace, showing each, until the player closes the host or `stop`
 // says the run is over. Frames wait while the host is in the background.

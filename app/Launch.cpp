@@ -1,6 +1,13 @@
 #include "app/Launch.h"
 
+#include <fstream>
+#include <iostream>
+
 #include "app/Startup.h"
+#include "app/Verify.h"
+#include "frontend/DailyGame.h"
+#include "frontend/KeptGames.h"
+#include "frontend/WatchScreen.h"
 
 namespace swarm {
 
@@ -9,6 +16,8 @@ SessionConfig sessionConfigOf(const Options& options, std::uint64_t seed) {
     config.seed = options.seed.value_or(seed);
     config.prefsDir = options.prefsDir;
     config.firstScene = options.firstScene();
+    if (options.daily) config.firstLaunch = dailyLaunch(*dateNamed(*options.daily));
+    if (!options.watch.empty()) config.firstLaunch = WatchScreen::launchOpened();
     if (options.size) config.screen = *options.size;
     config.ads = options.ads;
     // A window waits for its adverts in real time; every other run is answered by its frames, so
@@ -34,8 +43,9 @@ std::unique_ptr<GameRun> startRun(const Options& options, std::uint64_t seed, st
         }
     } else {
         const SessionConfig config = sessionConfigOf(options, seed);
-        run = std::make_unique<GameRun>(config);
+        run = std::make_unique<GameRun>(config, options.fixedDt);
         if (options.bot) run->addBot(config.seed);
+        if (!options.watch.empty()) run->engine().sharing().open(platform::readOpenedFile(options.watch));
     }
     if (!options.record.empty() && !run->record(options.record, options.firstScene(), options.fixedDt, error)) {
         exitCode = 1;
@@ -43,6 +53,49 @@ std::unique_ptr<GameRun> startRun(const Options& options, std::uint64_t seed, st
     }
     reportStoreProblems(run->engine());
     return run;
+}
+
+int exportBest(const Options& options) {
+    const platform::Prefs prefs(options.prefsDir.empty() ? platform::Prefs::defaultDir() : std::filesystem::path(options.prefsDir));
+    const std::size_t row = static_cast<std::size_t>(*options.exportRow - 1);
+    const auto file = recordingOfRow(prefs.all(), row);
+    if (!file) {
+        std::cerr << "spider-swarm: no recording is kept of row " << *options.exportRow << " of the best scores in "
+                  << prefs.file().parent_path().string() << "\n";
+        return 1;
+    }
+    std::string why;
+    const auto bytes = readKeptRecording(prefs, *file, why);
+    if (!bytes) {
+        std::cerr << "spider-swarm: " << why << "\n";
+        return 1;
+    }
+    std::ofstream out(options.exportFile, std::ios::binary | std::ios::trunc);
+    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    out.close();
+    if (!out) {
+        std::cerr << "spider-swarm: cannot write " << options.exportFile << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int verifyFile(const std::string& file) {
+    const platform::Sharing::Opened opened = platform::readOpenedFile(file);
+    Verdict verdict;
+    if (!opened.problem.empty()) {
+        verdict.refusal = opened.tooLarge ? Refusal::TooLarge : Refusal::Unreadable;
+        verdict.detail = "cannot open " + file + ": " + opened.problem;
+    } else {
+        try {
+            verdict = verifyRecording(opened.bytes);
+        } catch (const std::runtime_error& e) {
+            std::cerr << "spider-swarm: cannot check it here: " << e.what() << "\n";
+            return 2;
+        }
+    }
+    std::cout << toJson(verdict).dump() << std::endl;
+    return verdict.verified() ? 0 : 1;
 }
 
 }  // namespace swarm

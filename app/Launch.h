@@ -17,4 +17,10 @@ SessionConfig sessionConfigOf(const Options& options, std::uint64_t seed);
 // cannot be read or written; `exitCode` is then what the program should end with.
 std::unique_ptr<GameRun> startRun(const Options& options, std::uint64_t seed, std::string& error, int& exitCode);
 
+// The --export-best mode: the recording kept of a row of the best scores, written into a file.
+int exportBest(const Options& options);
+// The --watch mode without a window: the file's verdict as one JSON line (app/Verify.h); 0 when
+// the game in it is verified, 1 when not.
+int verifyFile(const std::string& file);
+
 }  // namespace swarm

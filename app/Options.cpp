@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "frontend/DailyGame.h"
+#include "frontend/HighScoreTable.h"
 #include "scenes/SceneNames.h"
 
 namespace swarm {
@@ -13,13 +15,15 @@ const char* usage() {
     return "usage: spider-swarm [options]\n"
            "  (no options)            play in a window\n"
            "  --fullscreen            play full screen\n"
-           "  --scene NAME            start in this scene: splash, menu, game or highscores (a\n"
+           "  --scene NAME            start in this scene: splash, menu, game, highscores or watch (a\n"
            "                          window starts with the splash, every other mode in the game)\n"
            "  --size WxH              the screen in pixels: the window's size, or the screen of a\n"
            "                          run without one (default 540x960 in a window, 1080x1920 else)\n"
            "  --ads MODE              how the advert service behaves: normal, no-fill, failing\n"
            "                          (every load fails, as offline) or slow (default normal)\n"
            "  --seed N                seed of the run's random numbers\n"
+           "  --daily YYYY-MM-DD      start that date's daily game, the same field for everyone\n"
+           "                          (in every mode; its best is kept apart from the five best)\n"
            "  --prefs DIR             keep preferences in DIR (default: the per-user data folder,\n"
            "                          or $SWARM_PREFS_DIR)\n"
            "  --headless              run without window or sound, as fast as possible, and print\n"
@@ -41,10 +45,17 @@ const char* usage() {
            "  --drawing WHO           who draws the world in a window or screenshot: gpu, cpu or\n"
            "                          auto (default: the graphics card unless it is a software one)\n"
            "  --write-sounds DIR      write every sound of the game as WAV files\n"
+           "  --export-best N FILE    write the recording kept of row N (1 to 5) of the best scores\n"
+           "                          into FILE, to pass the game on\n"
+           "  --watch FILE            check a game passed on in FILE by replaying it, then watch it\n"
+           "                          (with --headless: print the verdict as one JSON line, status 0\n"
+           "                          only when it is verified)\n"
            "  --help                  this text\n";
 }
 
 std::string Options::firstScene() const {
+    if (!watch.empty()) return kWatchScene;
+    if (daily) return kGameScene;
     if (scene) return *scene;
     return mode == Mode::Window ? kSplashScene : kGameScene;
 }
@@ -170,6 +181,27 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
                 error = "--drawing needs gpu, cpu or auto, not '" + std::string(v) + "'";
                 return std::nullopt;
             }
+        } else if (arg == "--daily") {
+            if (!value(v)) return std::nullopt;
+            if (!dateNamed(v)) {
+                error = "--daily needs a date, YYYY-MM-DD, not '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+            o.daily = std::string(v);
+        } else if (arg == "--watch") {
+            if (!value(v)) return std::nullopt;
+            o.watch = v;
+        } else if (arg == "--export-best") {
+            int row = 0;
+            if (!value(v) || !number(v, row) || row < 1 || row > static_cast<int>(kHighScoresKept)) {
+                if (error.empty()) error = "--export-best needs a row of the best scores, 1 to 5, not '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+            std::string_view file;
+            if (!value(file)) return std::nullopt;
+            o.exportRow = row;
+            o.exportFile = file;
+            o.mode = Options::Mode::Export;
         } else if (arg == "--write-sounds") {
             if (!value(v)) return std::nullopt;
             o.soundsDir = v;
@@ -182,6 +214,14 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     if (!o.replay.empty() && o.mode == Options::Mode::Window && !windowWanted) o.mode = Options::Mode::Headless;
     if (!o.replay.empty() && (o.bot || !o.record.empty() || o.seed || o.mode == Options::Mode::Control)) {
         error = "--replay plays the recorded seed and inputs: it goes without --bot, --record, --seed and --control";
+        return std::nullopt;
+    }
+    if (!o.watch.empty() && (o.bot || !o.replay.empty() || o.daily || o.mode == Options::Mode::Control)) {
+        error = "--watch plays the game in the file: it goes without --bot, --replay, --daily and --control";
+        return std::nullopt;
+    }
+    if (o.daily && !o.replay.empty()) {
+        error = "--replay plays the recorded game: it goes without --daily";
         return std::nullopt;
     }
     if (o.bot && o.mode != Options::Mode::Headless) {

@@ -16,7 +16,7 @@ inline constexpr double kLongestStep = 0.1;
 
 // What the command line asked for.
 struct Options {
-    enum class Mode { Window, Headless, Control, Screenshot, WriteSounds, Help };
+    enum class Mode { Window, Headless, Control, Screenshot, WriteSounds, Export, Help };
     Mode mode = Mode::Window;
     std::optional<std::uint64_t> seed;
     double seconds = 0;  // headless: game seconds to run; 0 = until the game ends
@@ -35,6 +35,13 @@ struct Options {
     std::string screenshot;
     double at = 0;
     std::string soundsDir;
+    // The daily game of this date, "YYYY-MM-DD", to start with.
+    std::optional<std::string> daily;
+    // A game passed on in a file, to check and watch.
+    std::string watch;
+    // The recording of this row (from 1) of the best scores, to pass on in this file.
+    std::optional<int> exportRow;
+    std::string exportFile;
     bool fullscreen = false;
     platform::WindowOptions::Drawing drawing = platform::WindowOptions::Drawing::Auto;
 };

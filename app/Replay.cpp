@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sstream>
 
 #include "app/GameState.h"
 #include "app/Options.h"
 #include "app/Session.h"
+#include "frontend/DailyGame.h"
 #include "platform/Json.h"
 
 namespace swarm {
@@ -50,6 +52,7 @@ Json actionLine(std::uint64_t frame, const Action& action) {
         case Action::Kind::Load:
             line["load"] = action.name;
             if (action.seed) line["seed"] = *action.seed;
+            if (action.daily) line["daily"] = *action.daily;
             break;
         case Action::Kind::Press: line["press"] = action.name; break;
         case Action::Kind::Screen:
@@ -60,6 +63,7 @@ Json actionLine(std::uint64_t frame, const Action& action) {
             line["advert"] = action.advert.request;
             line["outcome"] = toString(action.advert.outcome);
             break;
+        case Action::Kind::Date: line["date"] = action.name; break;
     }
     return line;
 }
@@ -121,6 +125,19 @@ public:
         fail(std::string("\"") + key + "\" must be a width and a height in pixels, [W,H]");
         return std::nullopt;
     }
+    std::optional<std::string> date(const char* key) {
+        auto it = line_.find(key);
+        if (it != line_.end() && it->is_string() && dateNamed(it->get<std::string>())) return it->get<std::string>();
+        fail(std::string("\"") + key + "\" must be a date, YYYY-MM-DD");
+        return std::nullopt;
+    }
+    std::optional<double> seconds(const char* key) {
+        auto it = line_.find(key);
+        if (it != line_.end() && it->is_number() && it->get<double>() >= 0 && std::isfinite(it->get<double>()))
+            return it->get<double>();
+        fail(std::string("\"") + key + "\" must be a number of seconds, 0 or more");
+        return std::nullopt;
+    }
     std::optional<std::uint64_t> hash(const char* key) {
         auto it = line_.find(key);
         if (it != line_.end())
@@ -168,6 +185,17 @@ std::optional<Action> readAction(LineReader& in) {
             if (!seed) return std::nullopt;
             action.seed = *seed;
         }
+        if (in.has("daily")) {
+            action.daily = in.date("daily");
+            if (!action.daily) return std::nullopt;
+        }
+        return action;
+    }
+    if (in.has("date")) {
+        auto date = in.date("date");
+        if (!date) return std::nullopt;
+        action.kind = Action::Kind::Date;
+        action.name = *date;
         return action;
     }
     if (in.has("screen")) {
@@ -268,7 +296,40 @@ std::optional<Replay> readReplay(std::istream& in, const std::string& name, std:
                                 std::to_string(static_cast<int>(kCurrentHashFormat)));
                 format = static_cast<HashFormat>(*number);
             }
-            replay.start = {*seed, *dt, *scene, *screen, *prefs, *statics, format};
+            replay.start.seed = *seed;
+            replay.start.dt = *dt;
+            replay.start.scene = *scene;
+            replay.start.screen = *screen;
+            replay.start.prefs = *prefs;
+            replay.start.statics = *statics;
+            replay.start.hashFormat = format;
+            // Recordings made before the rules had versions were played by the first.
+            replay.start.rules = kUnversionedRules;
+            if (line.contains("rules")) {
+                auto rules = fields.count("rules");
+                if (!rules) return fail(fields.problem());
+                if (*rules < 1 || *rules > std::numeric_limits<int>::max()) return fail("\"rules\" must be a version from 1 on");
+                replay.start.rules = static_cast<int>(*rules);
+            }
+            if (line.contains("daily")) {
+                replay.start.daily = fields.date("daily");
+                if (!replay.start.daily) return fail(fields.problem());
+            }
+            if (line.contains("resume")) {
+                auto resume = fields.object("resume");
+                if (!resume) return fail(fields.problem());
+                LineReader at(*resume);
+                auto frame = at.count("frame");
+                auto time = at.seconds("time");
+                auto unscaled = at.seconds("unscaledTime");
+                auto draws = at.count("draws");
+                auto requests = at.count("adRequests");
+                if (!frame || !time || !unscaled || !draws || !requests) return fail("\"resume\": " + at.problem());
+                if (*draws > kMostDrawsResumed)
+                    return fail("\"resume\": more random numbers drawn than " + std::to_string(kMostDrawsResumed));
+                replay.start.resume = ReplayStart::Resume{*frame, *time, *unscaled, *draws, *requests};
+                lastFrame = *frame + 1;
+            }
             continue;
         }
         if (line.contains("end")) {
@@ -278,7 +339,7 @@ std::optional<Replay> readReplay(std::istream& in, const std::string& name, std:
             if (!frames || !hash || !summary) return fail(fields.problem());
             if (*frames + 1 < lastFrame) return fail("the end comes before the last input");
             // A run is played back frame by frame: it holds no more frames than its checks vouch for.
-            const std::uint64_t lastCheck = replay.checks.empty() ? 0 : replay.checks.back().frame;
+            const std::uint64_t lastCheck = replay.checks.empty() ? replay.start.firstFrame() : replay.checks.back().frame;
             if (*frames >= lastCheck + kCheckEvery || *frames < lastCheck)
                 return fail("the end says " + std::to_string(*frames) + " frames, but the recording's checks (one every " +
                             std::to_string(kCheckEvery) + " frames) end at frame " + std::to_string(lastCheck));
@@ -295,13 +356,17 @@ std::optional<Replay> readReplay(std::istream& in, const std::string& name, std:
             if (!replay.checks.empty() && *frame <= replay.checks.back().frame)
                 return fail("check " + std::to_string(*frame) + " comes after check " +
                             std::to_string(replay.checks.back().frame));
+            if (*frame <= replay.start.firstFrame())
+                return fail("check " + std::to_string(*frame) + " comes before the recording's first frame");
             replay.checks.push_back({*frame, *hash});
             continue;
         }
         auto frame = fields.count("frame");
         if (!frame) return fail(fields.problem().empty() ? "a line of an unknown kind" : fields.problem());
-        if (*frame < lastFrame) return fail("frame " + std::to_string(*frame) + " comes after frame " +
-                                            std::to_string(lastFrame));
+        if (*frame < lastFrame)
+            return fail(replay.start.resume && *frame <= replay.start.firstFrame()
+                            ? "frame " + std::to_string(*frame) + " comes before the recording's first frame"
+                            : "frame " + std::to_string(*frame) + " comes after frame " + std::to_string(lastFrame));
         lastFrame = *frame;
         if (line.contains("dt")) {
             auto dt = fields.number("dt");
@@ -311,8 +376,8 @@ std::optional<Replay> readReplay(std::istream& in, const std::string& name, std:
             continue;
         }
         if (!line.contains("finger") && !line.contains("load") && !line.contains("press") && !line.contains("screen") &&
-            !line.contains("advert"))
-            return fail("an input line needs \"finger\", \"load\", \"press\", \"screen\", \"advert\" or \"dt\"");
+            !line.contains("advert") && !line.contains("date"))
+            return fail("an input line needs \"finger\", \"load\", \"press\", \"screen\", \"advert\", \"date\" or \"dt\"");
         auto action = readAction(fields);
         if (!action)
             return fail(fields.problem().empty()
@@ -339,20 +404,18 @@ ReplayStart replayStartOf(Session& session, float dt, const std::string& scene) 
     start.screen = session.engine().device().screenSize();
     start.prefs = session.engine().prefs().all();
     start.statics = platform::SharedStatics::all().values();
+    if (const auto pending = session.engine().pendingLoad())
+        if (const auto daily = dailyLaunched(pending->launch)) start.daily = toString(*daily);
     return start;
 }
 
-ReplayRecorder::ReplayRecorder(std::ofstream out, std::filesystem::path file, const ReplayStart& start)
-    : out_(std::move(out)), file_(std::move(file)), dt_(start.dt), screen_(start.screen), display_(start.screen) {}
-
-std::unique_ptr<ReplayRecorder> ReplayRecorder::open(const std::filesystem::path& file, const ReplayStart& start,
-                                                     std::string& error) {
-    std::ofstream out(file, std::ios::trunc);
-    if (!out) {
-        error = "cannot write the replay " + file.string() + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    std::unique_ptr<ReplayRecorder> recorder(new ReplayRecorder(std::move(out), file, start));
+ReplayRecorder::ReplayRecorder(std::unique_ptr<std::ostream> out, std::filesystem::path file, const ReplayStart& start)
+    : out_(std::move(out)),
+      file_(std::move(file)),
+      dt_(start.dt),
+      screen_(start.screen),
+      display_(start.screen),
+      adRequestsBefore_(start.resume ? start.resume->adRequests : 0) {
     Json line;
     line["replay"] = kMagic;
     line["version"] = kReplayVersion;
@@ -363,11 +426,29 @@ std::unique_ptr<ReplayRecorder> ReplayRecorder::open(const std::filesystem::path
     line["prefs"] = start.prefs;
     line["statics"] = start.statics;
     line["hash"] = static_cast<int>(start.hashFormat);
-    recorder->write(line);
-    return recorder;
+    line["rules"] = start.rules;
+    if (start.daily) line["daily"] = *start.daily;
+    if (const auto& r = start.resume)
+        line["resume"] = {{"frame", r->frame}, {"time", r->time}, {"unscaledTime", r->unscaledTime}, {"draws", r->draws},
+                          {"adRequests", r->adRequests}};
+    write(line);
 }
 
-void ReplayRecorder::write(const Json& line) { out_ << line.dump() << '\n'; }
+std::unique_ptr<ReplayRecorder> ReplayRecorder::open(const std::filesystem::path& file, const ReplayStart& start,
+                                                     std::string& error) {
+    auto out = std::make_unique<std::ofstream>(file, std::ios::trunc);
+    if (!*out) {
+        error = "cannot write the replay " + file.string() + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<ReplayRecorder>(new ReplayRecorder(std::move(out), file, start));
+}
+
+std::unique_ptr<ReplayRecorder> ReplayRecorder::inMemory(const ReplayStart& start) {
+    return std::unique_ptr<ReplayRecorder>(new ReplayRecorder(std::make_unique<std::ostringstream>(), {}, start));
+}
+
+void ReplayRecorder::write(const Json& line) { *out_ << line.dump() << '\n'; }
 
 void ReplayRecorder::note(const Engine& engine, const Action& action) {
     write(actionLine(engine.time().frameCount + 1, action));
@@ -376,6 +457,13 @@ void ReplayRecorder::note(const Engine& engine, const Action& action) {
 void ReplayRecorder::beforeFrame(Engine& engine, float dt) {
     const std::uint64_t frame = engine.time().frameCount + 1;
     if (dt != dt_) write(Json{{"frame", frame}, {"dt", dt}});
+    if (const std::string& today = engine.device().today(); today != today_) {
+        today_ = today;
+        Action date;
+        date.kind = Action::Kind::Date;
+        date.name = today;
+        if (!today.empty()) write(actionLine(frame, date));
+    }
     const Vec2 size = engine.device().screenSize(), display = engine.device().displaySize();
     if (size != screen_ || display != display_) {
         screen_ = size;
@@ -397,6 +485,7 @@ void ReplayRecorder::afterFrame(Engine& engine) {
     const std::uint64_t frame = engine.time().frameCount;
     // The advert service's answers reached the game at the start of the frame just run.
     for (const platform::AdDelivery& delivery : engine.adverts().delivered()) {
+        if (delivery.request <= adRequestsBefore_) continue;
         Action answer;
         answer.kind = Action::Kind::Advert;
         answer.advert = delivery;
@@ -405,9 +494,8 @@ void ReplayRecorder::afterFrame(Engine& engine) {
     if (frame % kCheckEvery == 0) write(Json{{"check", frame}, {"hash", hashText(stateHash(engine))}});
 }
 
-bool ReplayRecorder::finish(Session& session, std::string& error) {
+void ReplayRecorder::writeEnd(Engine& engine, const Json& summary) {
     // Touches given after the last frame, for the frame that would have run them.
-    Engine& engine = session.engine();
     for (const FingerEvent& event : engine.input().pending()) {
         Action action;
         action.finger = event;
@@ -415,19 +503,34 @@ bool ReplayRecorder::finish(Session& session, std::string& error) {
     }
     Json line;
     line["end"] = true;
-    line["frames"] = session.engine().time().frameCount;
-    line["hash"] = hashText(stateHash(session.engine()));
-    line["summary"] = session.summary();
+    line["frames"] = engine.time().frameCount;
+    line["hash"] = hashText(stateHash(engine));
+    line["summary"] = summary;
     write(line);
-    out_.close();
-    if (!out_) {
+}
+
+bool ReplayRecorder::finish(Session& session, std::string& error) {
+    writeEnd(session.engine(), session.summary());
+    auto& file = static_cast<std::ofstream&>(*out_);
+    file.close();
+    if (!file) {
         error = "could not write the whole replay " + file_.string();
         return false;
     }
     return true;
 }
 
+std::string ReplayRecorder::finishInMemory(Engine& engine, const Json& summary) {
+    writeEnd(engine, summary);
+    return static_cast<std::ostringstream&>(*out_).str();
+}
+
 std::unique_ptr<ReplayPlayback> ReplayPlayback::start(Replay replay, std::string& error) {
+    if (replay.start.rules != kRulesVersion) {
+        error = "the recording was played by the rules of version " + std::to_string(replay.start.rules) +
+                ", and this game plays by version " + std::to_string(kRulesVersion) + ": it would not replay as it went";
+        return nullptr;
+    }
     auto prefs = platform::ScratchFolder::make("spider-swarm-replay", error);
     if (!prefs || !prefs->write("prefs.json", replay.start.prefs.dump(-1, ' ', false, Json::error_handler_t::replace), error)) {
         error = "cannot play the replay back: " + error;
@@ -450,9 +553,23 @@ SessionConfig ReplayPlayback::sessionConfig() const {
     config.prefsDir = prefs_->path();
     config.firstScene = replay_.start.scene;
     config.screen = replay_.start.screen;
+    if (const auto& daily = replay_.start.daily) config.firstLaunch = dailyLaunch(*dateNamed(*daily));
     // Adverts load when the recording says they did, and only then.
     config.adClock = platform::AdClock::Recorded;
+    // A recording's game is the recorded one's, not one of the player's to keep.
+    config.keepsGames = false;
     return config;
+}
+
+void ReplayPlayback::resume(Engine& engine) const {
+    const auto& resume = replay_.start.resume;
+    if (!resume) return;
+    Time& time = engine.time();
+    time.frameCount = resume->frame;
+    time.time = resume->time;
+    time.unscaledTime = resume->unscaledTime;
+    engine.random().skip(resume->draws);
+    engine.adverts().countRequestsAfter(resume->adRequests);
 }
 
 bool ReplayPlayback::done(const Engine& engine) const { return engine.time().frameCount >= replay_.frames; }

@@ -2,15 +2,23 @@
 // Replays: a run's seed, steps and every input as JSON lines, and playing them back.
 //
 // The first line starts the run: {"replay":"spider-swarm","version":1,"seed":..,"dt":..,
-// "scene":..,"screen":[W,H],"prefs":{..},"statics":{..},"hash":F}, F being the format of the
-// state hashes in its checks (HashFormat; a first line without it means format 1). Then, in
-// the order they happened, the inputs, each with the frame it was fed before:
+// "scene":..,"screen":[W,H],"prefs":{..},"statics":{..},"hash":F,"rules":R}, F being the format
+// of the state hashes in its checks (HashFormat; a first line without it means format 1) and R
+// the version of the rules it was played by (rules/RulesVersion.h; a first line without it was
+// made before the rules had versions, by version 1). It may add "daily":"YYYY-MM-DD" when its
+// first scene is that date's daily game, and, for a game recorded on its own from the middle of a
+// run (the recordings the game keeps of its best games), "resume":{"frame":F0,"time":T,
+// "unscaledTime":U,"draws":N,"adRequests":K}: where the run stood as the game began, after frame
+// F0, its clocks, the random numbers drawn since "seed" seeded them and the advert loads asked
+// for; a replay restores them before its first frame, frame F0 + 1. Then, in the order they
+// happened, the inputs, each with the frame it was fed before:
 // {"frame":N,"finger":"down"|"move"|"up"|"cancel","id":I,"x":X,"y":Y} (screen pixels),
 // {"frame":N,"load":SCENE[,"seed":S]}, {"frame":N,"press":BUTTON}, {"frame":N,"screen":[W,H]
 // [,"display":[W,H]]} when the viewport (or the display around it) changes size,
 // {"frame":N,"advert":REQUEST,"outcome":"loaded"|"noFill"|"failed"} when the advert service
-// answered the run's REQUESTth load at the start of frame N, and {"frame":N,"dt":D} for a frame
-// whose step differs from the run's. Every so often a check {"check":N,"hash":H} holds the state hash after frame N.
+// answered the run's REQUESTth load at the start of frame N, {"frame":N,"date":"YYYY-MM-DD"} when
+// the day the run saw changed (Device::today), and {"frame":N,"dt":D} for a frame whose step
+// differs from the run's. Every so often a check {"check":N,"hash":H} holds the state hash after frame N.
 // The last line ends the run: {"end":true,"frames":N,"hash":H,"summary":{..}}. Inputs given after
 // the last frame come before it, for frame N+1, and a replay carries them out after its last frame.
 // A recording holds no more frames than its checks vouch for: N is less than kCheckEvery past the
@@ -29,6 +37,7 @@
 #include "app/GameState.h"
 #include "app/Session.h"
 #include "platform/ScratchFolder.h"
+#include "rules/RulesVersion.h"
 #include "scenes/Engine.h"
 #include "platform/Json.h"
 
@@ -39,6 +48,9 @@ inline constexpr int kReplayVersion = 1;
 inline constexpr std::uint64_t kCheckEvery = 60;
 // The start line nests the preferences and the statics one level down, each of them flat.
 inline constexpr int kDeepestReplayLine = 8;
+// A game resumed after more random numbers than this is not one a run can have come to (a game
+// draws some hundred thousand); a replay draws them all again.
+inline constexpr std::uint64_t kMostDrawsResumed = 100'000'000;
 
 // How a run began: enough to start the same game again.
 struct ReplayStart {
@@ -50,6 +62,20 @@ struct ReplayStart {
     Json statics = Json::object();
     // Recordings write the current format; one that names none was checked with the first.
     HashFormat hashFormat = kCurrentHashFormat;
+    int rules = kRulesVersion;
+    // The date of the daily game its first scene is.
+    std::optional<std::string> daily;
+    // Where the run stood as a game recorded from its middle began.
+    struct Resume {
+        std::uint64_t frame = 0;
+        double time = 0;
+        double unscaledTime = 0;
+        std::uint64_t draws = 0;
+        std::uint64_t adRequests = 0;
+    };
+    std::optional<Resume> resume;
+    // The frame before the first one the recording holds: 0, or where it resumes.
+    std::uint64_t firstFrame() const { return resume ? resume->frame : 0; }
 };
 
 struct Replay {
@@ -88,6 +114,8 @@ public:
     // Creates the file and writes the start line; on failure returns null and says why.
     static std::unique_ptr<ReplayRecorder> open(const std::filesystem::path& file, const ReplayStart& start,
                                                  std::string& error);
+    // The same kept in memory, for finishInMemory.
+    static std::unique_ptr<ReplayRecorder> inMemory(const ReplayStart& start);
 
     // A load or press carried out between frames.
     void note(const Engine& engine, const Action& action);
@@ -98,16 +126,22 @@ public:
     // Writes the touches still waiting for a frame and the end line, and closes the file; false
     // when the file was not written completely.
     bool finish(Session& session, std::string& error);
+    // The end line after the frame just run, with `summary`, and the whole recording.
+    std::string finishInMemory(Engine& engine, const Json& summary);
 
 private:
-    ReplayRecorder(std::ofstream out, std::filesystem::path file, const ReplayStart& start);
+    ReplayRecorder(std::unique_ptr<std::ostream> out, std::filesystem::path file, const ReplayStart& start);
     void write(const Json& line);
+    void writeEnd(Engine& engine, const Json& summary);
 
-    std::ofstream out_;
-    std::filesystem::path file_;
+    std::unique_ptr<std::ostream> out_;
+    std::filesystem::path file_;  // empty in memory
     float dt_;
     Vec2 screen_;
     Vec2 display_;
+    std::string today_;
+    // Loads asked for before the recording began, whose answers are no input of its game's.
+    std::uint64_t adRequestsBefore_;
 };
 
 struct ReplayOutcome {
@@ -123,11 +157,15 @@ class ReplayPlayback {
 public:
     // Restores the statics the recording started from and gives it a scratch preferences folder
     // of its own holding the recorded preferences, so playing back never touches the player's.
-    // Null, with the reason in `error`, when that folder cannot be made.
+    // Null, with the reason in `error`, when that folder cannot be made or the recording was
+    // played by other rules than this game's, which would make another game of it.
     static std::unique_ptr<ReplayPlayback> start(Replay replay, std::string& error);
 
     // The session the recorded one was: seed, first scene and the temporary preferences.
     SessionConfig sessionConfig() const;
+    // Before the first frame, in that session: where the run stood as a game recorded from its
+    // middle began.
+    void resume(Engine& engine) const;
     bool done(const Engine& engine) const;
     // Feeds what was recorded before the next frame and returns that frame's step.
     float beforeFrame(Engine& engine);
@@ -136,6 +174,10 @@ public:
     void afterFrame(Engine& engine);
     // At the end: whether the game went as recorded.
     ReplayOutcome outcome(Session& session) const;
+    // A check has already found the game going another way than recorded.
+    bool diverged() const { return divergedAt_.has_value(); }
+    std::uint64_t firstFrame() const { return replay_.start.firstFrame(); }
+    std::uint64_t lastFrame() const { return replay_.frames; }
 
 private:
     ReplayPlayback(Replay replay, std::unique_ptr<platform::ScratchFolder> prefs);

@@ -4,6 +4,7 @@
 #include "frontend/MenuScene.h"
 #include "frontend/Navigation.h"
 #include "frontend/SplashFade.h"
+#include "frontend/WatchScreen.h"
 #include "game/GameScene.h"
 #include "scenes/SceneNames.h"
 
@@ -25,6 +26,7 @@ void registerScenes(Engine& engine) {
     engine.addScene(kMenuScene, afresh(buildMenuScene));
     engine.addScene(kGameScene, afresh(buildGameScene));
     engine.addScene(kHighScoreScene, afresh([](Scene& scene) { buildHighScoreScene(scene, kGameScene); }));
+    engine.addScene(kWatchScene, afresh([](Scene& scene) { buildWatchScene(scene, kHighScoreScene); }));
 }
 
 }  // namespace swarm

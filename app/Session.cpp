@@ -25,7 +25,7 @@ Session::Session(const SessionConfig& config)
     engine_.setPushService(std::move(push));
     registerScenes(engine_);
     loadSounds(engine_, nullptr);
-    if (!engine_.loadScene(config.firstScene)) engine_.loadScene(0);
+    if (!engine_.loadScene(config.firstScene, config.firstLaunch)) engine_.loadScene(0);
     watched_ = {{"scores", &engine_.prefs()}, {"settings", &engine_.settings().store()}};
 }
 

@@ -2,6 +2,7 @@
 // One run of the game: the engine with every scene, the sounds' lengths and the player's settings.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,12 +16,19 @@ struct SessionConfig {
     std::uint64_t seed = 1;
     std::filesystem::path prefsDir;  // empty: the default folder
     std::string firstScene = "game";
+    // What the first scene's load hands it (Scene::launch): the daily game's date, say.
+    std::string firstLaunch;
     Vec2 screen{1080, 1920};
     // The local advert service: how it fills, and by which clock its loads are answered.
     platform::AdFill ads = platform::AdFill::Normal;
     platform::AdClock adClock = platform::AdClock::Frames;
     // Notifications arriving show on the desktop, where it has a notification service.
     bool desktopNotifications = false;
+    // Each game played is recorded, and kept where it holds a row of the best (app/GameRecorder.h).
+    bool keepsGames = true;
+    // Today's date, "YYYY-MM-DD", which the device's calendar shows before each frame; unset, the
+    // system's clock in Coordinated Universal Time.
+    std::function<std::string()> today;
 };
 
 class Session {

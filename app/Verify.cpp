@@ -10,6 +10,8 @@
 
 #include "app/GameRun.h"
 #include "app/Options.h"
+#include "frontend/DailyGame.h"
+#include "platform/Compress.h"
 #include "frontend/HighScoreTable.h"
 #include "game/Starter.h"
 #include "platform/SharedStatics.h"
@@ -19,9 +21,10 @@ namespace swarm {
 
 namespace {
 
-constexpr std::array<std::pair<Refusal, const char*>, 9> kRefusalNames{{
+constexpr std::array<std::pair<Refusal, const char*>, 10> kRefusalNames{{
     {Refusal::Unreadable, "unreadable"},
     {Refusal::TooLarge, "too-large"},
+    {Refusal::OtherRules, "other-rules"},
     {Refusal::NotOneGame, "not-one-game"},
     {Refusal::ChangedRules, "changed-rules"},
     {Refusal::StepNotAllowed, "step-not-allowed"},
@@ -64,9 +67,28 @@ bool atStart(const platform::SharedStatics::Entry& entry, const Json& recorded) 
     return recorded.is_number() && static_cast<float>(recorded.get<double>()) == static_cast<float>(start.get<double>());
 }
 
+// Whether the run a game began in can have stood where the recording says.
+std::optional<Verdict> checkResume(const ReplayStart::Resume& resume) {
+    auto changed = [](const std::string& what) { return refusedFor(Refusal::ChangedRules, "the game begins " + what); };
+    const double frames = static_cast<double>(resume.frame);
+    if (resume.unscaledTime > kLongestRunBeforeAGame) return changed("after more than a week of play");
+    // The game clock runs at most as fast as real time (the pause and the beam slow it).
+    if (resume.time > resume.unscaledTime * (1 + 1e-9) + 1e-9) return changed("with its clock ahead of real time");
+    if (resume.unscaledTime < frames * kShortestStep * (1 - 1e-6) || resume.unscaledTime > frames * kLongestStep * (1 + 1e-6) + 1e-9)
+        return changed("after frames of steps the game does not take");
+    if (resume.draws > kMostDrawsBeforeAGame) return changed("after more random numbers than games draw");
+    if (resume.adRequests > resume.frame) return changed("after more advert loads than frames");
+    return std::nullopt;
+}
+
 std::optional<Verdict> checkRules(const ReplayStart& start) {
+    if (start.rules != kRulesVersion)
+        return refusedFor(Refusal::OtherRules, "the game was played by the rules of version " + std::to_string(start.rules) +
+                                                   "; this game plays by version " + std::to_string(kRulesVersion));
     if (start.scene != kGameScene)
         return refusedFor(Refusal::NotOneGame, "the recording does not begin at the start of a game");
+    if (start.resume)
+        if (auto refused = checkResume(*start.resume)) return refused;
     const platform::SharedStatics& statics = platform::SharedStatics::all();
     for (const auto& [key, value] : start.statics.items()) {
         const platform::SharedStatics::Entry* entry = statics.find(key);
@@ -129,7 +151,8 @@ std::optional<Verdict> checkInputs(const Replay& replay) {
                 break;
             }
             case Action::Kind::Press:
-            case Action::Kind::Advert: break;
+            case Action::Kind::Advert:
+            case Action::Kind::Date: break;
         }
     }
     return std::nullopt;
@@ -177,7 +200,7 @@ Json toJson(const Verdict& verdict) {
     out["kills"] = verdict.kills;
     out["seed"] = verdict.seed;
     out["endHash"] = hashText(verdict.endHash);
-    out["rulesVersion"] = verdict.rulesVersion ? Json(*verdict.rulesVersion) : Json();
+    out["rulesVersion"] = verdict.rulesVersion;
     out["daily"] = verdict.daily ? Json(*verdict.daily) : Json();
     return out;
 }
@@ -201,20 +224,36 @@ std::optional<Verdict> verdictFromJson(const Json& json) {
         const std::string hash = json.at("endHash").get<std::string>();
         if (hash.size() != 16 || hash.find_first_not_of("0123456789abcdef") != std::string::npos) return std::nullopt;
         verdict.endHash = std::stoull(hash, nullptr, 16);
-        for (auto [key, field] : {std::pair{"rulesVersion", &verdict.rulesVersion}, std::pair{"daily", &verdict.daily}})
-            if (json.contains(key) && !json[key].is_null()) *field = json[key].get<std::string>();
+        verdict.rulesVersion = json.at("rulesVersion").get<int>();
+        if (json.contains("daily") && !json["daily"].is_null()) verdict.daily = json["daily"].get<std::string>();
     } catch (const Json::exception&) {
         return std::nullopt;
     }
     return verdict;
 }
 
-std::optional<Replay> checkRecording(std::string_view text, Verdict& refused) {
-    if (text.size() > kLongestRecording) {
+std::optional<std::string> recordingText(std::string_view bytes, Verdict& refused) {
+    if (!platform::looksGzipped(bytes)) {
+        if (bytes.size() <= kLongestRecording) return std::string(bytes);
         refused = refusedFor(Refusal::TooLarge, "the recording is longer than any game's");
         return std::nullopt;
     }
-    std::istringstream in{std::string(text)};
+    if (bytes.size() > kLargestSharedGame) {
+        refused = refusedFor(Refusal::TooLarge, "the file is larger than any game's (" + std::to_string(kLargestSharedGame / 1024) +
+                                                    " KB at most)");
+        return std::nullopt;
+    }
+    std::string why;
+    std::optional<std::string> text = platform::gunzipped(bytes, kLongestRecording, why);
+    if (!text) refused = refusedFor(why.find("holds more") != std::string::npos ? Refusal::TooLarge : Refusal::Unreadable,
+                                    "its compression: " + why);
+    return text;
+}
+
+std::optional<Replay> checkRecording(std::string_view bytes, Verdict& refused) {
+    const std::optional<std::string> text = recordingText(bytes, refused);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     std::string error;
     std::optional<Replay> replay = readReplay(in, "the recording", error);
     if (!replay) {
@@ -229,38 +268,75 @@ std::optional<Replay> checkRecording(std::string_view text, Verdict& refused) {
     return replay;
 }
 
-Verdict verifyRecording(std::string_view text) {
-    Verdict verdict;
-    std::optional<Replay> replay = checkRecording(text, verdict);
-    if (!replay) return verdict;
-    const std::uint64_t claimedEnd = replay->endHash;
-    const Json claimed = replay->summary;
+Verification::Verification(std::string_view bytes) {
+    Verdict refused;
+    std::optional<Replay> replay = checkRecording(bytes, refused);
+    if (!replay) {
+        verdict_ = refused;
+        return;
+    }
+    text_ = *recordingText(bytes, refused);
+    claimedEnd_ = replay->endHash;
+    claimed_ = replay->summary;
+    firstFrame_ = replay->start.firstFrame();
+    startTime_ = replay->start.resume ? replay->start.resume->time : 0;
+    lastFrame_ = replay->frames;
+    daily_ = replay->start.daily;
+    rules_ = replay->start.rules;
     // The statics the recording does not name start where the program starts them.
     platform::SharedStatics::all().resetToStart();
     std::string error;
-    const std::unique_ptr<GameRun> playing = GameRun::playBack(std::move(*replay), error);
-    if (!playing) throw std::runtime_error(error);
-    GameRun& run = *playing;
-    while (!run.done()) run.frame(0);
+    run_ = GameRun::playBack(std::move(*replay), error);
+    if (!run_) throw std::runtime_error(error);
+}
+
+Verification::~Verification() = default;
+
+void Verification::advance(std::uint64_t frames) {
+    if (done()) return;
+    for (std::uint64_t i = 0; i < frames && !run_->done(); ++i) run_->frame(0);
+    if (run_->done()) conclude();
+}
+
+float Verification::progress() const {
+    if (done() || !run_ || lastFrame_ <= firstFrame_) return 1;
+    const std::uint64_t now = run_->engine().time().frameCount;
+    return static_cast<float>(now - firstFrame_) / static_cast<float>(lastFrame_ - firstFrame_);
+}
+
+void Verification::conclude() {
+    GameRun& run = *run_;
     const ReplayOutcome outcome = run.outcome();
     Session& session = run.session();
-    if (outcome.endHash != claimedEnd || (!outcome.mismatch.empty() && outcome.summary == claimed))
-        return refusedFor(Refusal::Diverged, outcome.mismatch);
-    if (outcome.summary != claimed) return refusedFor(Refusal::WrongClaim, wrongClaim(claimed, outcome.summary));
-    Starter* starter = session.starter();
-    if (run.engine().sceneLoads() != 1 || !starter)
-        return refusedFor(Refusal::NotOneGame, "the recording leaves its game for another scene");
-    const std::string result = session.result();
-    if (result != "won" && result != "lost") return refusedFor(Refusal::Unfinished, "the game had not ended when the recording did");
-    const Label* display = starter->scoreBoardObj ? starter->scoreBoardObj->get<Label>() : nullptr;
-    verdict.score = displayedScore(display ? display->text : std::string{});
-    verdict.result = result;
-    verdict.frames = run.engine().time().frameCount;
-    verdict.seconds = run.engine().time().time;
-    verdict.kills = session.kills();
-    verdict.seed = run.engine().seed();
-    verdict.endHash = outcome.endHash;
-    return verdict;
+    if (outcome.endHash != claimedEnd_ || (!outcome.mismatch.empty() && outcome.summary == claimed_)) {
+        verdict_ = refusedFor(Refusal::Diverged, outcome.mismatch);
+    } else if (outcome.summary != claimed_) {
+        verdict_ = refusedFor(Refusal::WrongClaim, wrongClaim(claimed_, outcome.summary));
+    } else if (Starter* starter = session.starter(); run.engine().sceneLoads() != 1 || !starter) {
+        verdict_ = refusedFor(Refusal::NotOneGame, "the recording leaves its game for another scene");
+    } else if (const std::string result = session.result(); result != "won" && result != "lost") {
+        verdict_ = refusedFor(Refusal::Unfinished, "the game had not ended when the recording did");
+    } else {
+        Verdict verdict;
+        const Label* display = starter->scoreBoardObj ? starter->scoreBoardObj->get<Label>() : nullptr;
+        verdict.score = displayedScore(display ? display->text : std::string{});
+        verdict.result = result;
+        verdict.frames = run.engine().time().frameCount - firstFrame_;
+        verdict.seconds = run.engine().time().time - startTime_;
+        verdict.kills = session.kills();
+        verdict.seed = daily_ ? dailySeed(*dateNamed(*daily_)) : run.engine().seed();
+        verdict.endHash = outcome.endHash;
+        verdict.rulesVersion = rules_;
+        verdict.daily = daily_;
+        verdict_ = verdict;
+    }
+    run_.reset();
+}
+
+Verdict verifyRecording(std::string_view bytes) {
+    Verification verification(bytes);
+    while (!verification.done()) verification.advance(std::numeric_limits<std::uint64_t>::max());
+    return verification.verdict();
 }
 
 }  // namespace swarm

@@ -2,9 +2,16 @@
 // Whether a recording shows a game that happened: what the world board asks of every game
 // before it lists it, and what a shared game is asked before it is called verified.
 //
-// A recording verifies when it reads as a replay (app/Replay.h) and holds one game as a fresh
-// game plays it:
-//   - it starts in the game scene, and loads no other scene and no second game;
+// A recording is its JSON lines (app/Replay.h), or those gzip-compressed as the game keeps and
+// shares them (a file of at most kLargestSharedGame bytes). It verifies when it reads as a replay
+// and holds one game as a fresh game plays it:
+//   - it was played by this game's rules (rules/RulesVersion.h; a recording that names no version
+//     is of version 1);
+//   - it starts in the game scene, and loads no other scene and no second game; a daily game
+//     ("daily") is the game of its date, dealt from the date alone;
+//   - a game recorded from the middle of a run ("resume") began where a run can have stood: its
+//     clocks within kLongestRunBeforeAGame seconds and made by allowed steps, at most
+//     kMostDrawsBeforeAGame random numbers drawn, no more advert loads than frames;
 //   - its shared statics start where a fresh game has them (a tuning value restored from the
 //     start line, such as a higher spider limit, is another game's rules), and its preferences
 //     hold only what the game itself keeps there (whether the first-play hints were shown, the
@@ -16,20 +23,30 @@
 //   - it replays with no mismatch to the state its end line names, the game ended (won or lost),
 //     and its summary claims what the replay produced.
 // The verdict's score is the one the game showed at the end and entered into its own table (a
-// won game's score counter is back at 0 by then).
+// won game's score counter is back at 0 by then); its frames and seconds are the game's own.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include <memory>
+
+#include "app/GameRun.h"
 #include "app/Replay.h"
 #include "platform/Json.h"
+#include "rules/RulesVersion.h"
 
 namespace swarm {
 
 // A recording is a text of JSON lines; an eleven-minute game takes about 800 KB.
 inline constexpr std::size_t kLongestRecording = 8 * 1024 * 1024;
+// Compressed, as the game keeps and shares it: about 180 KB for that game.
+inline constexpr std::size_t kLargestSharedGame = 256 * 1024;
+// A game recorded from the middle of a run: a week of the run before it (the float the beam
+// times its rest by is still good to a sixteenth of a second then), and as many random numbers.
+inline constexpr double kLongestRunBeforeAGame = 7 * 24 * 3600.0;
+inline constexpr std::uint64_t kMostDrawsBeforeAGame = kMostDrawsResumed;
 // An hour at 100 frames a second; a won game at 60 takes about 41,000.
 inline constexpr std::uint64_t kLongestVerifiedGame = 360'000;
 inline constexpr int kMostFingersDown = 10;
@@ -45,6 +62,7 @@ inline constexpr float kPastTheEdge = 0.1f;
 enum class Refusal {
     Unreadable,       // not a replay, damaged or cut short
     TooLarge,         // more text or more frames than any game makes
+    OtherRules,       // played by another version of the rules
     NotOneGame,       // not from the start of a game, or more than one game
     ChangedRules,     // statics or preferences a fresh game does not start with
     StepNotAllowed,   // a frame step outside what the game allows
@@ -69,9 +87,8 @@ struct Verdict {
     int kills = 0;
     std::uint64_t seed = 0;
     std::uint64_t endHash = 0;
-    // The version of the rules and the daily game's date, where the recording names them; until
-    // recordings carry them both stay empty.
-    std::optional<std::string> rulesVersion;
+    // The version of the rules it was played by, and the daily game's date ("YYYY-MM-DD").
+    int rulesVersion = kRulesVersion;
     std::optional<std::string> daily;
 };
 
@@ -79,11 +96,47 @@ Json toJson(const Verdict& verdict);
 // Nothing when `json` is not a verdict as toJson writes it.
 std::optional<Verdict> verdictFromJson(const Json& json);
 
+// A recording's text: the bytes themselves, or what they hold when gzip-compressed; nothing, with
+// `refused` saying why, when they are too large or not gzip as the game writes it.
+std::optional<std::string> recordingText(std::string_view bytes, Verdict& refused);
 // The checks that need no replay. The replay read, or nothing with `refused` saying why.
-std::optional<Replay> checkRecording(std::string_view text, Verdict& refused);
-// Every check, the replay last. It plays the game in this process, through the shared statics,
-// so one process verifies one recording at a time. Throws std::runtime_error when the replay
-// cannot be set up here (no scratch folder for its preferences): no fault of the recording's.
-Verdict verifyRecording(std::string_view text);
+std::optional<Replay> checkRecording(std::string_view bytes, Verdict& refused);
+
+// Every check, the replay last, a few frames at a time, so that a screen can show how it goes.
+// It plays the game in this process, through the shared statics, so one process verifies one
+// recording at a time. Throws std::runtime_error when the replay cannot be set up here (no
+// scratch folder for its preferences): no fault of the recording's.
+class Verification {
+public:
+    explicit Verification(std::string_view bytes);
+    ~Verification();
+    Verification(const Verification&) = delete;
+    Verification& operator=(const Verification&) = delete;
+
+    bool done() const { return verdict_.has_value(); }
+    // Replays at most `frames` more of the game; once it has ended, the verdict.
+    void advance(std::uint64_t frames);
+    // How much of the game has been replayed, from 0 to 1.
+    float progress() const;
+    const Verdict& verdict() const { return *verdict_; }
+    // The recording's text, read whole (empty when it could not be).
+    const std::string& text() const { return text_; }
+
+private:
+    void conclude();
+
+    std::optional<Verdict> verdict_;
+    std::string text_;
+    std::unique_ptr<GameRun> run_;
+    Json claimed_;
+    std::uint64_t claimedEnd_ = 0;
+    std::uint64_t firstFrame_ = 0, lastFrame_ = 0;
+    double startTime_ = 0;
+    std::optional<std::string> daily_;
+    int rules_ = kRulesVersion;
+};
+
+// The whole of it at once: the board's check of a game submitted.
+Verdict verifyRecording(std::string_view bytes);
 
 }  // namespace swarm

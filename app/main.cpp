@@ -3,6 +3,7 @@
 
 #include "app/Control.h"
 #include "app/Headless.h"
+#include "app/Launch.h"
 #include "app/Options.h"
 #include "app/Startup.h"
 #include "app/WindowLoop.h"
@@ -24,7 +25,9 @@ int main(int argc, char** argv) {
     }
     switch (options->mode) {
         case swarm::Options::Mode::Help: return 0;
-        case swarm::Options::Mode::Headless: return swarm::runHeadless(*options);
+        case swarm::Options::Mode::Headless:
+            return options->watch.empty() ? swarm::runHeadless(*options) : swarm::verifyFile(options->watch);
+        case swarm::Options::Mode::Export: return swarm::exportBest(*options);
         case swarm::Options::Mode::WriteSounds: return swarm::writeSoundFiles(options->soundsDir);
         case swarm::Options::Mode::Control: return swarm::runControl(*options);
         case swarm::Options::Mode::Screenshot:

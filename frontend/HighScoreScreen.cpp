@@ -4,6 +4,7 @@
 #include "frontend/Navigation.h"
 #include "frontend/ScreenFit.h"
 #include "frontend/HighScoreList.h"
+#include "frontend/WatchButtons.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Ui.h"
 
@@ -47,6 +48,7 @@ void buildHighScoreScene(Scene& scene, const std::string& gameScene) {
     table.scoreContainer = &container;
     table.newestColor = ui::kGold;
     table.emptyNotice = &empty;
+    addWatchButtons(scene, container, menu);
 
     // Outside the run of menu and game, so both ways lead by name.
     ui::iconButton(scene, "home", nullptr, ui::kBottom, {-190, 220}, 170, "sprites/ui_home.svg",

@@ -6,6 +6,7 @@
 #include "frontend/SaveNotice.h"
 #include "frontend/ScreenFit.h"
 #include "frontend/SettingsCard.h"
+#include "frontend/WatchButtons.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Ui.h"
 #include "services/MenuServices.h"
@@ -43,10 +44,15 @@ void buildMenuScene(Scene& scene) {
     disc.cornerRadius = 150;
     auto& press = play.add<Button>();
     press.id = "play";
-    press.onClick = bindInterstitialAdvert(scene);
+    const std::function<void()> throughAdvert = bindInterstitialAdvert(scene);
+    press.onClick = [&menu, throughAdvert] {
+        menu.chooseGame({});
+        throughAdvert();
+    };
     ui::widget(scene, "playSign", &play, ui::kCentre, {12, 0}, {170, 170}).add<Image>().sprite = "sprites/ui_play.svg";
     animatePresses(play);
     lockWhileLoading(scene, play);
+    addDailyEntry(scene, menu, throughAdvert);
 
     ui::iconButton(scene, "scores", nullptr, ui::kBottom, {-190, 170}, 170, "sprites/ui_trophy.svg",
                    [&menu] { menu.GoTo(kHighScoreScene); });

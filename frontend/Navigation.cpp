@@ -18,12 +18,13 @@ void Navigation::playClick() {
 
 void Navigation::PlayGame() {
     playClick();
-    engine().loadScene(kGameScene);
+    engine().loadScene(kGameScene, nextGame_);
 }
 
 void Navigation::PlayAgainGame() {
     playClick();
-    engine().loadScene(kGameScene);
+    // The same kind of game again: the day's game deals the day's field once more.
+    engine().loadScene(kGameScene, scene().launch());
 }
 
 void Navigation::MainMenuGame() {
@@ -34,6 +35,11 @@ void Navigation::MainMenuGame() {
 void Navigation::GoTo(const std::string& scene) {
     playClick();
     engine().loadScene(scene);
+}
+
+void Navigation::GoTo(const std::string& scene, std::string launch) {
+    playClick();
+    engine().loadScene(scene, std::move(launch));
 }
 
 void GoHome::goHome() { engine().loadScene(kMenuScene); }

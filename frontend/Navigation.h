@@ -17,15 +17,22 @@ public:
     }
 
     void onFrame() override;
-    // A game, from the menu.
+    // A game, from the menu: the kind chosen last (chooseGame), else an ordinary one.
     void PlayGame();
+    // What PlayGame starts: the game scene's launch text (an ordinary game's is empty).
+    void chooseGame(std::string launch) { nextGame_ = std::move(launch); }
     // A new game, from the end of one.
     void PlayAgainGame();
     // Back to the menu.
     void MainMenuGame();
     // Any scene, by name.
     void GoTo(const std::string& scene);
+    // Any scene, by name, with its launch text.
+    void GoTo(const std::string& scene, std::string launch);
     void playClick();
+
+private:
+    std::string nextGame_;
 };
 
 // Back to the menu without a sound.

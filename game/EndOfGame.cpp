@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "frontend/DailyGame.h"
 #include "frontend/HighScoreTable.h"
 #include "frontend/Navigation.h"
 #include "frontend/PausePanel.h"
@@ -243,6 +244,13 @@ bool EndOfGame::UpdateHighScore() {
     const std::int32_t gameScore = displayedScore(display ? display->text : std::string{});
     Label* firstLine = HighScoreMsgObjOne ? HighScoreMsgObjOne->get<Label>() : nullptr;
     Label* secondLine = HighScoreMsgObjTwo ? HighScoreMsgObjTwo->get<Label>() : nullptr;
+    // A daily game's score goes to its date's best, never into the table of the five best.
+    if (const auto daily = dailyGameOf(scene())) {
+        const DailyEntry shown = enterDailyGame(engine().prefs(), *daily, engine().device().today(), gameScore);
+        if (firstLine) firstLine->text = shown.firstLine;
+        if (secondLine) secondLine->text = shown.secondLine;
+        return;
+    }
     // Entered into the table as the save finds it on disk, so games sharing the folder keep each
     // other's scores; a save that fails tries again, with the table as it is then, at the next.
     auto entered = std::make_shared<ScoreEntry>();

@@ -2,6 +2,7 @@
 // they are drawn.
 #include "game/GameScene.h"
 
+#include "frontend/DailyGame.h"
 #include "frontend/PausePanel.h"
 #include "frontend/ScreenFit.h"
 #include "frontend/ShowWith.h"
@@ -29,6 +30,11 @@ constexpr float kFieldWidth = kCameraSize * 2 * 9 / 16;
 }  // namespace
 
 void buildGameScene(Scene& scene) {
+    // Every game starts where the first one did, whatever the last one left: nothing built here
+    // sees the last game's score or flags. (The controller starts them afresh again.)
+    platform::SharedStatics::all().resetForNewGame();
+    // The day's game deals the day's field, whatever came before it.
+    if (const auto daily = dailyGameOf(scene)) scene.engine().random().reseed(dailySeed(*daily));
     buildFittedView(scene, kCameraPosition, kCameraSize, "sprites/background.svg").keepWidth = kFieldWidth;
     buildAmbientLight(scene);
     // The controller is added once everything it binds exists; until then its bindings are

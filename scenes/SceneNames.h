@@ -8,9 +8,12 @@ inline constexpr const char* kSplashScene = "splash";
 inline constexpr const char* kMenuScene = "menu";
 inline constexpr const char* kGameScene = "game";
 inline constexpr const char* kHighScoreScene = "highscores";
+// A game watched again: one the device kept, or one passed on in a file.
+inline constexpr const char* kWatchScene = "watch";
 
 // In build order, which the automation interface reports as a scene's index; every way between
 // them goes by name.
-inline constexpr std::array<const char*, 4> kSceneNames = {kSplashScene, kMenuScene, kGameScene, kHighScoreScene};
+inline constexpr std::array<const char*, 5> kSceneNames = {kSplashScene, kMenuScene, kGameScene, kHighScoreScene,
+                                                           kWatchScene};
 
 }  // namespace swarm

@@ -326,7 +326,7 @@ TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
         {R"({"cmd":"step","frame":3})", "unknown field \"frame\" for step (it takes frames, dt)"},
         {R"({"cmd":"state","verbose":true})", "unknown field \"verbose\" for state"},
         {R"({"cmd":"load"})", "missing \"scene\""},
-        {R"({"cmd":"load","scene":"moon"})", "unknown scene \"moon\" (scenes: splash, menu, game, highscores)"},
+        {R"({"cmd":"load","scene":"moon"})", "unknown scene \"moon\" (scenes: splash, menu, game, highscores, watch)"},
         {R"({"cmd":"notify","title":"hi"})", "missing \"body\""},
         {R"({"cmd":"load","scene":"game","seed":"x"})", "\"seed\" must be a whole number"},
         {R"({"cmd":"touch","id":1,"phase":"began","x":1})", "missing \"y\""},
@@ -408,7 +408,7 @@ TEST_F(ControlTest, StateHasTheSameFieldsInEveryScene) {
         "MainMenu.adPlayed",
         "handActive", "GameIsPaused", "frozenActive", "cure", "bubblePopped", "reverse", "reversey", "light",
         "music", "gameOver", "beamFiring", "revives", "LoaderBar", "bladeBar", "labels", "objects", "places", "endSummary",
-        "spiders"};
+        "spiders", "daily", "watching"};
     const std::set<std::string> labels = {"bonus",      "scoreBoardObj",      "GameOverTextObj", "endTextObj",
                                           "HighScoreMsgObjOne", "HighScoreMsgObjTwo", "reviveText", "TutText"};
     const std::set<std::string> objects = {"GameOverObj", "ReviveBlock", "closeButton", "revive", "dragPiece",

@@ -2,7 +2,9 @@
 // A whole game in a few seconds, recorded: a careless player taps awake spiders, which splits
 // them, until the field passes its limit. It ends lost, with kills, and every tap matters.
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/GameRun.h"
 #include "spiders/Spider.h"
@@ -10,42 +12,78 @@
 
 namespace swarm::test {
 
+// A recording's lines, and back.
+inline std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+inline std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// Taps awake spiders, which splits them, and now and then a sleeper, which kills it: a game of
+// a minute at most, lost with a few kills.
+class CarelessPlayer {
+public:
+    static constexpr float kStep = 1.0f / 60.0f;
+
+    // Before each frame of the game, counted from 1.
+    void beforeFrame(Engine& engine, int frame) {
+        constexpr int kTapEvery = 9, kTapFrames = 3;
+        if (frame % kTapEvery == kTapFrames && held_) {
+            engine.input().fingerUp(finger_, at_);
+            held_ = false;
+        }
+        const Vec2 screen = engine.device().screenSize();
+        if (frame % kTapEvery != 0) return;
+        for (GameObject* o : engine.scene().findWithTag("spider")) {
+            const Spider* spider = o->get<Spider>();
+            const Vec2 p = engine.scene().mainCamera()->worldToScreen(o->position(), screen);
+            // The buttons over the field (pause, the power meter) are left alone.
+            if (!spider || spider->IsDestroy || p.x < 0 || p.x > screen.x || p.y < 0.2f * screen.y || p.y > 0.85f * screen.y)
+                continue;
+            // Every fourth tap goes to a sleeper.
+            if (spider->isSleep != (frame % (4 * kTapEvery) == 0)) continue;
+            at_ = p;
+            engine.input().fingerDown(++finger_, at_);
+            held_ = true;
+            break;
+        }
+    }
+
+    // Plays the game scene `run` is in until it ends or `frames` frames have passed.
+    void play(GameRun& run, int frames = 60 * 60) {
+        for (int frame = 1; frame <= frames && run.session().result() == "running"; ++frame) {
+            beforeFrame(run.engine(), frame);
+            run.frame(kStep);
+        }
+    }
+    // Takes the finger off the screen, if it is on it.
+    void lift(Engine& engine) {
+        if (held_) engine.input().fingerUp(finger_, at_);
+        held_ = false;
+    }
+
+private:
+    int finger_ = 0;
+    bool held_ = false;
+    Vec2 at_;
+};
+
 // Records the game into `file`, for at most `frames` frames, and returns its summary.
 inline Json recordShortGame(std::uint64_t seed, const std::filesystem::path& file, int frames = 60 * 60) {
-    constexpr float kStep = 1.0f / 60.0f;
-    constexpr int kTapEvery = 9, kTapFrames = 3;
     const std::filesystem::path prefs = freshPrefsDir();
     Json summary;
     {
         GameRun run(freshSession(seed, prefs));
         std::string error;
-        if (!run.record(file, "game", kStep, error)) return summary;
-        Engine& engine = run.engine();
-        int finger = 0;
-        bool held = false;
-        Vec2 at;
-        for (int frame = 1; frame <= frames && run.session().result() == "running"; ++frame) {
-            if (frame % kTapEvery == kTapFrames && held) {
-                engine.input().fingerUp(finger, at);
-                held = false;
-            }
-            const Vec2 screen = engine.device().screenSize();
-            if (frame % kTapEvery == 0)
-                for (GameObject* o : engine.scene().findWithTag("spider")) {
-                    const Spider* spider = o->get<Spider>();
-                    const Vec2 p = engine.scene().mainCamera()->worldToScreen(o->position(), screen);
-                    // The buttons over the field (pause, the power meter) are left alone.
-                    if (!spider || spider->IsDestroy || p.x < 0 || p.x > screen.x || p.y < 0.2f * screen.y || p.y > 0.85f * screen.y)
-                        continue;
-                    // Every fourth tap goes to a sleeper, which kills it.
-                    if (spider->isSleep != (frame % (4 * kTapEvery) == 0)) continue;
-                    at = p;
-                    engine.input().fingerDown(++finger, at);
-                    held = true;
-                    break;
-                }
-            run.frame(kStep);
-        }
+        if (!run.record(file, "game", CarelessPlayer::kStep, error)) return summary;
+        CarelessPlayer().play(run, frames);
         run.finish(error);
         summary = run.session().summary();
     }

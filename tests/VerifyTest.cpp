@@ -11,12 +11,8 @@
 namespace swarm {
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using test::joined;
+using test::linesOf;
 
 // The lines with the end line saying `frames`, and checks every second up to it, as a reader
 // asks of a recording that long.
@@ -28,12 +24,6 @@ std::vector<std::string> lastingTo(std::vector<std::string> lines, std::uint64_t
     end["frames"] = frames;
     lines.push_back(end.dump());
     return lines;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
 }
 
 class VerifyTest : public ::testing::Test {

@@ -30,8 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     platform::SharedStatics::all().resetToStart();
+    // A recording of other rules is refused, with a reason; any other plays.
+    const bool ourRules = replay->start.rules == swarm::kRulesVersion;
     const auto run = swarm::GameRun::playBack(std::move(*replay), error);
-    if (!run) std::abort();
+    if (!run && (ourRules || error.empty())) std::abort();
+    if (!run) return 0;
     for (int frame = 0; frame < kFramesPlayed && !run->done(); ++frame) run->frame(1.0f / 60.0f);
     (void)run->outcome();
     return 0;

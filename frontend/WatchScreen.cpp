@@ -1,0 +1,173 @@
+#include "frontend/WatchScreen.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "frontend/ButtonPress.h"
+#include "frontend/Navigation.h"
+#include "frontend/ScreenFit.h"
+#include "scenes/Ui.h"
+
+namespace swarm {
+
+namespace {
+
+constexpr std::string_view kRow = "row ", kDay = "day ", kOpened = "opened";
+constexpr int kSpeeds[] = {1, 2, 4};
+const Color kSpeedChosen = ui::kGold;
+const Color kSpeedOther{0.33f, 0.27f, 0.55f, 1};
+
+void setText(const ObjectRef& holder, const std::string& text) {
+    if (Label* label = holder ? holder->get<Label>() : nullptr) label->text = text;
+}
+
+void setShown(const ObjectRef& object, bool shown) {
+    if (object && object->activeSelf() != shown) object->setActive(shown);
+}
+
+std::string clock(double seconds) {
+    const int whole = static_cast<int>(seconds < 0 ? 0 : seconds);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d:%02d", whole / 60, whole % 60);
+    return text;
+}
+
+}  // namespace
+
+std::string WatchScreen::launchRow(std::size_t row) { return std::string(kRow) + std::to_string(row); }
+std::string WatchScreen::launchDay(const Date& day) { return std::string(kDay) + toString(day); }
+std::string WatchScreen::launchOpened() { return std::string(kOpened); }
+
+std::optional<WatchScreen::Wanted> WatchScreen::wanted(std::string_view launch) {
+    Wanted wanted;
+    if (launch.starts_with(kRow)) {
+        const std::string_view number = launch.substr(kRow.size());
+        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), wanted.row);
+        if (error != std::errc{} || end != number.data() + number.size()) return std::nullopt;
+        return wanted;
+    }
+    if (launch.starts_with(kDay)) {
+        const auto day = dateNamed(launch.substr(kDay.size()));
+        if (!day) return std::nullopt;
+        wanted.kind = Wanted::Kind::Day;
+        wanted.day = *day;
+        return wanted;
+    }
+    if (launch == kOpened) {
+        wanted.kind = Wanted::Kind::Opened;
+        return wanted;
+    }
+    return std::nullopt;
+}
+
+void WatchScreen::onCreate() {
+    showCard("Watch", "Finding the game...", false);
+    showSpeed();
+}
+
+void WatchScreen::togglePause() {
+    paused_ = !paused_;
+    if (Image* icon = pauseButton ? pauseButton->get<Image>() : nullptr)
+        icon->sprite = paused_ ? "sprites/ui_play.svg" : "sprites/ui_pause.svg";
+}
+
+void WatchScreen::setSpeed(int speed) {
+    speed_ = speed;
+    showSpeed();
+}
+
+void WatchScreen::showSpeed() {
+    for (int i = 0; i < 3; ++i)
+        if (Image* image = speedButtons[i] ? speedButtons[i]->get<Image>() : nullptr)
+            image->color = kSpeeds[i] == speed_ ? kSpeedChosen : kSpeedOther;
+}
+
+void WatchScreen::showCard(const std::string& heading, const std::string& lines, bool watchable) {
+    setShown(controls, false);
+    setShown(card, true);
+    setText(title, heading);
+    setText(message, lines);
+    setShown(watchButton, watchable);
+}
+
+void WatchScreen::showChecking(float share) {
+    showCard("Checking", "Playing the game through to see that it is real...\n" +
+                             std::to_string(static_cast<int>(share * 100)) + "%", false);
+}
+
+void WatchScreen::showVerified(std::int32_t score, bool won, double seconds, int kills, const std::optional<std::string>& daily) {
+    watch_ = false;
+    std::string lines = "Score " + std::to_string(score) + "\n" + (won ? "Won" : "Lost") + " after " + clock(seconds) +
+                        ", " + std::to_string(kills) + " spiders killed\n";
+    if (daily) lines += "The daily game of " + *daily + "\n";
+    showCard("Verified: " + std::to_string(score), lines + "Replayed here to its end: this game happened.", true);
+}
+
+void WatchScreen::showRefused(const std::string& heading, const std::string& why) { showCard(heading, why, false); }
+
+void WatchScreen::leave() { engine().loadScene(backTo); }
+
+void WatchScreen::showShared(const std::string& what) {
+    share_ = false;
+    setText(sharedNote, what);
+}
+
+void WatchScreen::showPlaying(double seconds, double length, bool shareable) {
+    setShown(card, false);
+    setShown(controls, true);
+    setShown(shareButton, shareable);
+    setText(progress, clock(seconds) + " / " + clock(length) + (paused_ ? "  paused" : ""));
+    if (Slider* bar = progressBar.get()) {
+        bar->maxValue = static_cast<float>(length > 0 ? length : 1);
+        bar->setValue(static_cast<float>(seconds));
+    }
+}
+
+void buildWatchScene(Scene& scene, const std::string& backTo) {
+    buildFittedView(scene, {0, 0, -10}, 9.6f, "sprites/background.svg");
+    Navigation& menu = addNavigation(scene);
+    auto& screen = scene.create("WatchScreen").add<WatchScreen>();
+    screen.backTo = backTo;
+    auto back = [&screen, &menu] {
+        menu.playClick();
+        screen.leave();
+    };
+
+    GameObject& card = ui::widget(scene, "WatchCard", nullptr, ui::kCentre, {0, 0}, {920, 900});
+    card.add<Image>().color = ui::kCard;
+    screen.card = &card;
+    screen.title = &ui::text(scene, "WatchTitle", &card, {0, 330}, {840, 130}, "", 90).object();
+    screen.title->get<Label>()->color = ui::kGold;
+    Label& message = ui::text(scene, "WatchMessage", &card, {0, 40}, {840, 420}, "", 52);
+    message.wrap = true;
+    screen.message = &message.object();
+    screen.watchButton = &ui::textButton(scene, "watch", &card, {-210, -330}, {360, 130}, ui::kGreen, "Watch",
+                                         [&screen] { screen.watch(); });
+    ui::textButton(scene, "watchBack", &card, {210, -330}, {360, 130}, ui::kButton, "Back", back);
+
+    // The bar along the foot, over the game as it plays.
+    GameObject& bar = ui::widget(scene, "WatchControls", nullptr, ui::kBottom, {0, 40}, {1040, 300});
+    bar.add<Image>().color = {0.05f, 0.04f, 0.09f, 0.78f};
+    screen.controls = &bar;
+    screen.progress = &ui::text(scene, "WatchProgress", &bar, {0, 100}, {900, 80}, "", 48).object();
+    GameObject& track = ui::widget(scene, "WatchProgressBar", &bar, ui::kCentre, {0, 45}, {900, 18});
+    screen.progressBar = &ui::slider(track, 1, ui::kGold);
+    // Pause, the three speeds, skip to the end, share, back.
+    screen.pauseButton = &ui::iconButton(scene, "watchPause", &bar, ui::kCentre, {-435, -60}, 120, "sprites/ui_pause.svg",
+                                         [&screen] { screen.togglePause(); });
+    for (int i = 0; i < 3; ++i) {
+        const int speed = kSpeeds[i];
+        screen.speedButtons[i] = &ui::textButton(scene, "watchSpeed" + std::to_string(speed), &bar,
+                                                 {-280.0f + 135.0f * static_cast<float>(i), -60}, {120, 110},
+                                                 kSpeedOther, std::to_string(speed) + "x", [&screen, speed] { screen.setSpeed(speed); });
+    }
+    ui::iconButton(scene, "watchSkip", &bar, ui::kCentre, {140, -60}, 120, "sprites/ui_skip.svg", [&screen] { screen.skipToEnd(); });
+    screen.shareButton = &ui::iconButton(scene, "watchShare", &bar, ui::kCentre, {290, -60}, 110, "sprites/ui_share.svg",
+                                         [&screen] { screen.share(); });
+    ui::iconButton(scene, "watchBack", &bar, ui::kCentre, {435, -60}, 110, "sprites/ui_close.svg", back);
+    screen.sharedNote = &ui::text(scene, "WatchShared", &bar, {0, 190}, {1000, 70}, "", 40).object();
+    bar.setActive(false);
+    for (GameObject* pressable : {screen.watchButton.get(), screen.pauseButton.get()}) animatePresses(*pressable);
+}
+
+}  // namespace swarm
