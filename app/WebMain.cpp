@@ -7,6 +7,7 @@
 #include "app/Actions.h"
 #include "app/Control.h"
 #include "app/Launch.h"
+#include "frontend/DailyGame.h"
 #include "frontend/ScreenFit.h"
 #include "platform/web/PageStore.h"
 #include "platform/web/WebHost.h"
@@ -26,6 +27,7 @@ int main() {
     options.mode = query.controlled ? Options::Mode::Control : Options::Mode::Window;
     options.seed = query.seed;
     if (!query.scene.empty()) options.scene = query.scene;
+    if (dateNamed(query.daily)) options.daily = query.daily;
     options.prefsDir = platform::web::prefsFolder();
     platform::web::keepPrefsInPage();
     SessionConfig config = sessionConfigOf(options, freshSeed());
@@ -35,6 +37,7 @@ int main() {
 
     // They live as long as the page: the frames go on after main has returned.
     static GameRun run(config);
+    run.engine().setSharing(platform::web::makePageSharing());
     if (query.bot) run.addBot(config.seed);
     platform::WindowOptions window;
     window.drawing = query.drawing;

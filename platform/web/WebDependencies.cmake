@@ -1,10 +1,13 @@
-# What the page is built with: Emscripten (Debian's), Box2D compiled to WebAssembly from its Debian
-# source package (tools/web/debian_source.sh unpacks it into SWARM_BOX2D_SOURCE), the SVG
-# rasteriser of SDL_image's (SWARM_SDL_IMAGE_SOURCE, likewise), and nlohmann-json's headers as
-# Debian installs them. Nothing is fetched here: Emscripten's own ports stay off.
+# What the page is built with: Emscripten (Debian's), Box2D and libdeflate compiled to WebAssembly
+# from their Debian source packages (tools/web/debian_source.sh unpacks them into
+# SWARM_BOX2D_SOURCE and SWARM_LIBDEFLATE_SOURCE), the SVG rasteriser of SDL_image's
+# (SWARM_SDL_IMAGE_SOURCE, likewise), and nlohmann-json's headers as Debian installs them. Nothing
+# is fetched here: Emscripten's own ports stay off.
 set(SWARM_BOX2D_SOURCE "" CACHE PATH "Box2D's Debian source, unpacked")
 set(SWARM_SDL_IMAGE_SOURCE "" CACHE PATH "SDL_image's Debian source, unpacked")
-foreach(source IN ITEMS "${SWARM_BOX2D_SOURCE}/CMakeLists.txt" "${SWARM_SDL_IMAGE_SOURCE}/nanosvgrast.h")
+set(SWARM_LIBDEFLATE_SOURCE "" CACHE PATH "libdeflate's Debian source, unpacked")
+foreach(source IN ITEMS "${SWARM_BOX2D_SOURCE}/CMakeLists.txt" "${SWARM_SDL_IMAGE_SOURCE}/nanosvgrast.h"
+                        "${SWARM_LIBDEFLATE_SOURCE}/libdeflate.h")
   if(NOT EXISTS "${source}")
     message(FATAL_ERROR "${source} is missing: build the page with tools/web/build.sh")
   endif()
@@ -44,6 +47,14 @@ target_include_directories(swarm_svg_raster SYSTEM PRIVATE "${SWARM_SDL_IMAGE_SO
 # Its warnings are SDL_image's to mend.
 target_compile_options(swarm_svg_raster PRIVATE -w)
 
+# The recordings' gzip, the same code as the window's: its portable C, which builds as is (its
+# own build is a Makefile, and its processor-specific parts have nothing for WebAssembly).
+set(deflate_sources adler32.c crc32.c deflate_compress.c deflate_decompress.c gzip_compress.c gzip_decompress.c utils.c)
+list(TRANSFORM deflate_sources PREPEND "${SWARM_LIBDEFLATE_SOURCE}/lib/")
+add_library(deflate STATIC ${deflate_sources})
+target_include_directories(deflate SYSTEM PUBLIC "${SWARM_LIBDEFLATE_SOURCE}")
+target_compile_options(deflate PRIVATE -O2 -w)
+
 # Header-only: the installed headers serve any target. Reached through a folder of their own, so
 # the machine's other headers stay off the page's include path.
 find_path(SWARM_NLOHMANN_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
@@ -70,8 +81,8 @@ function(swarm_web_page)
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/sprites@/assets/sprites"
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sENVIRONMENT=web -sEXIT_RUNTIME=0
-    "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','UTF8ToString','stringToUTF8']"
-    "-sEXPORTED_FUNCTIONS=['_main','_swarmControl','_swarmStoreKept','_swarmStoreNotKept','_swarmStoreSaveAgain','_swarmStoreSaveUnsaved']")
+    "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','UTF8ToString','stringToUTF8','HEAPU8']"
+    "-sEXPORTED_FUNCTIONS=['_main','_swarmControl','_swarmStoreKept','_swarmStoreNotKept','_swarmStoreSaveAgain','_swarmStoreSaveUnsaved','_swarmOpened','_malloc','_free']")
   # The game's own font, as the window draws its text, from Debian's fonts-dejavu-core.
   find_file(SWARM_FONT_REGULAR DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   find_file(SWARM_FONT_BOLD DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH REQUIRED)

@@ -85,6 +85,7 @@ public:
     AudioOutput* audioOutput() override { return audio_.get(); }
 
     bool focused() const override { return focus_.focused(); }
+    bool measuresRealTime() const override { return true; }
 
 private:
     void connect(Engine& engine) {
@@ -213,6 +214,9 @@ PageQuery pageQuery() {
     const std::string_view drawing = valueOf(text, "drawing", present);
     if (drawing == "gpu") q.drawing = WindowOptions::Drawing::Gpu;
     else if (drawing == "cpu") q.drawing = WindowOptions::Drawing::Cpu;
+    const std::string_view daily = valueOf(text, "daily", present);
+    if (present && daily.size() <= 10 && std::all_of(daily.begin(), daily.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; }))
+        q.daily = std::string(daily);
     valueOf(text, "control", q.controlled);
     valueOf(text, "bot", q.bot);
     return q;

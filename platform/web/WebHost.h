@@ -9,15 +9,18 @@
 #include <string>
 
 #include "platform/Host.h"
+#include "platform/Sharing.h"
 
 namespace platform::web {
 
 // What the page's address asks for: ?seed=N starts the random numbers there, ?control hands the
-// frames to a tool (see serveControl), ?scene=NAME starts in that scene, ?bot lets the computer
-// player play, ?drawing=gpu|cpu|auto says who draws the world (WebGL, or the CPU onto a 2D canvas).
+// frames to a tool (see serveControl), ?scene=NAME starts in that scene, ?daily=YYYY-MM-DD starts
+// that date's daily game, ?bot lets the computer player play, ?drawing=gpu|cpu|auto says who draws
+// the world (WebGL, or the CPU onto a 2D canvas).
 struct PageQuery {
     std::optional<std::uint64_t> seed;
     std::string scene;
+    std::string daily;  // as the address gives it; the game checks it is a date
     bool controlled = false;
     bool bot = false;
     WindowOptions::Drawing drawing = WindowOptions::Drawing::Auto;
@@ -31,6 +34,10 @@ const char* prefsFolder();
 // The canvas is the game's screen, unless a tool drives the game on a screen of its own: then the
 // page shows that screen's picture within the canvas.
 std::unique_ptr<Host> makePageHost(const WindowOptions& options, bool canvasIsScreen = true);
+
+// Files passed on: a download, or the browser's share sheet where it can share files; opened
+// through the browser's file picker.
+std::unique_ptr<Sharing> makePageSharing();
 
 // Runs `frame` once per frame of the display, for as long as the page is open.
 void runEveryFrame(std::function<void()> frame);

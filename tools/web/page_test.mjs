@@ -4,12 +4,13 @@
 // replaces the kept one, checks the icons, plays a seeded game with a real tap on a sleeping
 // spider, turns away from it (hidden, on its side) and back, fails a load and retries it, checks
 // that the high scores outlive a reload, checks that the page's game is the native game frame for
-// frame (same seed, same taps, same state hash) and that WebGL and the 2D canvas both show the
-// native compositor's picture, prints how many frames of a throttled phone miss 60 Hz on either,
-// and saves screenshots.
+// frame (same seed, same taps, same state hash) and that the daily game is too, that WebGL and the
+// 2D canvas both show the native compositor's picture, prints how many frames of a throttled phone
+// miss 60 Hz on either, watches a kept game again, opens games passed on in files, and saves
+// screenshots.
 // Usage: node tools/web/page_test.mjs PAGE_DIR NATIVE_EXECUTABLE SCREENSHOT_DIR
 import { spawn, spawnSync } from "node:child_process";
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -538,6 +539,99 @@ try {
         `a menu opened on its side asks to turn the phone (${turnedCard}) and upright fills the screen ` +
         `(corner at ${menuCorner.x}, ${menuCorner.y}; buttons ${menu.buttons})`);
   await turned.screenshot({ path: join(screenshotDir, "menu-turned-upright.png") });
+
+  // ---- The daily game, a kept game watched again, a game passed on and checked ----
+  {
+    // The day's game deals the same field in the page as natively, to the state hash; the next
+    // day another.
+    const steps = Array(5).fill(JSON.stringify({ cmd: "step", frames: 600 })).join("\n") + "\n" + JSON.stringify({ cmd: "state" }) + "\n";
+    const dailyPrefs = mkdtempSync(join(tmpdir(), "swarm-page-test-"));
+    const nativeDaily = JSON.parse(spawnSync(nativeExecutable, ["--control", "--daily", "2026-12-25", "--prefs", dailyPrefs],
+                                             { input: steps, encoding: "utf8" }).stdout.trim().split("\n").pop());
+    const pageDaily = async (date) => {
+      const context = await browser.newContext(kPhone);
+      const p = await controlled(context, `daily=${date}`);
+      for (let i = 0; i < 5; ++i) await p.send({ cmd: "step", frames: 600 });
+      const state = await p.send({ cmd: "state" });
+      await context.close();
+      return state;
+    };
+    const [day, nextDay] = [await pageDaily("2026-12-25"), await pageDaily("2026-12-26")];
+    check(day.daily === "2026-12-25" && day.frame === 3000 && day.hash === nativeDaily.hash && nextDay.hash !== day.hash,
+          `?daily=2026-12-25 deals the native game (frame ${day.frame}, hash ${day.hash} in the page, ${nativeDaily.hash} ` +
+          `natively) and 2026-12-26 another (${nextDay.hash})`);
+
+    // Games played natively today, kept with their recordings: the page's storage holds them as
+    // the page keeps its folder.
+    const today = new Date().toISOString().slice(0, 10);
+    rmSync(dailyPrefs, { recursive: true, force: true });
+    mkdirSync(dailyPrefs);
+    spawnSync(nativeExecutable, ["--headless", "--seed", "3", "--prefs", dailyPrefs]);
+    spawnSync(nativeExecutable, ["--headless", "--daily", today, "--prefs", dailyPrefs]);
+    const kept = {};
+    for (const name of readdirSync(dailyPrefs).filter((n) => n === "prefs.json" || n.endsWith(".replay.gz"))) {
+      const bytes = readFileSync(join(dailyPrefs, name));
+      kept[name] = name.endsWith(".json") ? bytes.toString("utf8") : "\u0000base64:" + bytes.toString("base64");
+    }
+    const keptPrefs = JSON.parse(kept["prefs.json"]);
+    const sharedFile = readFileSync(join(dailyPrefs, keptPrefs.TopScoreRecordings[0].recording));
+    const watching = await browser.newContext(kPhone);
+    const w = await watching.newPage();
+    w.on("pageerror", (e) => {
+      console.log("page error: " + e.message);
+      ++failures;
+    });
+    await w.addInitScript((entries) => {
+      if (sessionStorage.getItem("filled")) return;
+      sessionStorage.setItem("filled", "1");
+      for (const [name, entry] of Object.entries(entries)) localStorage.setItem("spider-swarm:" + name, entry);
+    }, kept);
+    await w.goto(`${origin}/?scene=menu`);
+    await w.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
+    await w.touchscreen.tap(195, 150);
+    const send = (command) => w.evaluate((c) => SwarmPage.control(c), command);
+    await w.waitForFunction(() => SwarmPage.control({ cmd: "state" }).buttons.includes("play"), null, { timeout: 10000 });
+    const menu = await send({ cmd: "state" });
+    await w.screenshot({ path: join(screenshotDir, "menu-daily.png") });
+    check(menu.buttons.includes("daily") && menu.buttons.includes("watchDaily"),
+          `the menu has the daily game and today's best, to watch (${menu.buttons})`);
+    await send({ cmd: "press", button: "watchDaily" });
+    await w.waitForFunction(() => SwarmPage.control({ cmd: "state" }).watching?.stage === "playing", null, { timeout: 10000 });
+    await w.waitForTimeout(1500);
+    const watched = await send({ cmd: "state" });
+    await w.screenshot({ path: join(screenshotDir, "watch.png") });
+    await send({ cmd: "press", button: "watchSkip" });
+    await w.waitForFunction(() => SwarmPage.control({ cmd: "state" }).scene === "highscores", null, { timeout: 15000 });
+    check(watched.watching.frame > 60 && watched.buttons.includes("watchPause") && (await worldShows(w)) > 0.5,
+          `today's best plays again under its controls (frame ${watched.watching.frame} of ${watched.watching.frames}; ` +
+          `${watched.buttons}), and skipped to its end it leads back to the best scores`);
+
+    // A game passed on, opened with the file picker: checked before it is shown; changed, refused.
+    const open = async (name, buffer) => {
+      await w.touchscreen.tap(195, 150);  // the picker needs the player's touch
+      const [chooser] = await Promise.all([w.waitForEvent("filechooser"), send({ cmd: "press", button: "openShared" })]);
+      await chooser.setFiles({ name, mimeType: "application/gzip", buffer });
+      await w.waitForFunction(() => ["verified", "refused"].includes(SwarmPage.control({ cmd: "state" }).watching?.stage),
+                              null, { timeout: 15000 });
+      return send({ cmd: "state" });
+    };
+    const storedBefore = await w.evaluate(() => Object.keys(localStorage).sort().join());
+    const verified = await open("spider-swarm-148.replay.gz", sharedFile);
+    await w.screenshot({ path: join(screenshotDir, "shared-verified.png") });
+    await send({ cmd: "press", button: "watchBack" });
+    await w.waitForFunction(() => SwarmPage.control({ cmd: "state" }).scene === "highscores", null, { timeout: 5000 });
+    const changed = Buffer.from(sharedFile);
+    changed[changed.length - 20] ^= 0x5a;
+    const refused = await open("changed.replay.gz", changed);
+    await w.screenshot({ path: join(screenshotDir, "shared-refused.png") });
+    const storedAfter = await w.evaluate(() => Object.keys(localStorage).sort().join());
+    check(verified.watching.verified === true && verified.watching.score === keptPrefs.TopScoreRecordings[0].score &&
+          refused.watching.stage === "refused" && storedAfter === storedBefore,
+          `a game opened from a file is verified with its score (${verified.watching.score}), one changed is refused, and ` +
+          `neither is stored`);
+    await watching.close();
+    rmSync(dailyPrefs, { recursive: true, force: true });
+  }
 
   // ---- The same game as natively, frame for frame ----
   const driven = await (await browser.newContext(kPhone)).newPage();

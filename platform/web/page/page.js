@@ -230,8 +230,10 @@ const SwarmPage = (() => {
     return new Uint8Array(out);
   }
 
-  // What a stored name is: a lock the game takes for itself, or the copy of a damaged FILE.
+  // What a stored name is: a lock the game takes for itself, the copy of a damaged FILE, or a file
+  // written whole and never merged (a recording of a game's), which needs no lock.
   const isLock = (name) => name.endsWith(".lock");
+  const isWhole = (name) => !name.endsWith(".json");
   const asideOf = (name) => /^(.*)\.unreadable-(\d+)$/.exec(name);
   // Only plain names: a stored entry never reaches outside the folder.
   const plainName = (name) => /^[A-Za-z0-9._-]+$/.test(name) && name !== "." && name !== "..";
@@ -306,9 +308,10 @@ const SwarmPage = (() => {
     },
     // {state: 1} kept, {state: 0, why} not kept, {state: 2} answered later: under the Web Lock on
     // the file, kept if no other tab has written it since it was brought in, else saved again on
-    // what that tab wrote. Copies set aside and a browser without Web Locks are kept at once.
+    // what that tab wrote. Copies set aside, files written whole and a browser without Web Locks
+    // are kept at once.
     keep(name) {
-      if (asideOf(name) || inLock || !storage || !navigator.locks) return keepNow(name);
+      if (asideOf(name) || isWhole(name) || inLock || !storage || !navigator.locks) return keepNow(name);
       navigator.locks.request(kStoragePrefix + name, () => {
         inLock = true;
         try {
@@ -330,6 +333,47 @@ const SwarmPage = (() => {
   function keepPrefs() {
     if (fs) Module.ccall("swarmStoreSaveUnsaved", null, [], []);
   }
+
+  // ---- Files passed on and opened: a game's recording downloads, or goes to the share sheet
+  // where the browser can share files; one the player was given comes in through a file picker.
+  const files = {
+    share(name, bytes, title) {
+      const file = new File([bytes], name, {type: "application/gzip"});
+      if (navigator.canShare?.({files: [file]})) {
+        navigator.share({files: [file], title}).catch(() => {});
+        return "Shared";
+      }
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(file);
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+      return `Downloaded as ${name}`;
+    },
+    canPick: () => typeof FileReader !== "undefined" || typeof Blob.prototype.arrayBuffer === "function",
+    // The file is read only when it is no larger than `largest` bytes; the game hears of it either way.
+    pick(largest) {
+      const input = document.createElement("input");
+      input.type = "file";
+      input.accept = ".gz,.replay,application/gzip";
+      input.addEventListener("change", () => {
+        const file = input.files?.[0];
+        if (!file) return;
+        const opened = (bytes, problem) => {
+          const pointer = bytes.length ? Module._malloc(bytes.length) : 0;
+          if (pointer) Module.HEAPU8.set(bytes, pointer);
+          Module.ccall("swarmOpened", null, ["string", "number", "number", "string"], [file.name, pointer, bytes.length, problem]);
+          if (pointer) Module._free(pointer);
+        };
+        if (file.size > largest) return opened(new Uint8Array(0), "it is larger than any game's file");
+        file.arrayBuffer().then((buffer) => opened(new Uint8Array(buffer), ""),
+                                (e) => opened(new Uint8Array(0), `it could not be read (${e.name})`));
+      });
+      input.click();
+    },
+  };
 
   // ---- Pictures and fonts, ready before the game starts: the page's start hands them over as
   // they arrive, so that they are decoded while the game's code still downloads. The pictures are
@@ -631,6 +675,7 @@ const SwarmPage = (() => {
   return {
     prefsFolder: kPrefsFolder,
     store,
+    files,
     drawing,
     canvas,
     attach(module) {
