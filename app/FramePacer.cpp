@@ -8,9 +8,9 @@
 namespace swarm {
 
 namespace {
-// The rates displays refresh at; a measured period near one of them is taken as it.
+// The rates displays refresh at; a measured period near one of them is taken as the nearest.
 constexpr double kRefreshRates[] = {24, 30, 48, 50, 60, 72, 75, 90, 100, 120, 144, 165, 180, 240};
-constexpr double kNear = 0.04;
+constexpr double kNear = 0.08;
 // Frames before the period is measured from them.
 constexpr std::size_t kFramesToMeasure = 8;
 }  // namespace
@@ -21,9 +21,12 @@ void FramePacer::estimatePeriod() {
     std::array<float, kFramesSeen> sorted = recent_;
     std::nth_element(sorted.begin(), sorted.begin() + count / 2, sorted.begin() + count);
     const double median = sorted[count / 2];
-    double period = std::clamp(median, kShortestStep, kLongestStep);
+    double period = std::clamp(median, kShortestStep, kLongestStep), off = kNear;
     for (const double rate : kRefreshRates)
-        if (std::abs(median * rate - 1) < kNear) period = 1 / rate;
+        if (std::abs(median * rate - 1) < off) {
+            off = std::abs(median * rate - 1);
+            period = 1 / rate;
+        }
     period_ = static_cast<float>(period);
 }
 

@@ -20,7 +20,7 @@ public:
 private:
     void estimatePeriod();
 
-    static constexpr std::size_t kFramesSeen = 31;
+    static constexpr std::size_t kFramesSeen = 61;
     std::array<float, kFramesSeen> recent_{};
     std::size_t seen_ = 0;
     float period_ = 1.0f / 60.0f;

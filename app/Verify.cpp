@@ -246,7 +246,7 @@ std::optional<std::string> recordingText(std::string_view bytes, Verdict& refuse
     std::string why;
     std::optional<std::string> text = platform::gunzipped(bytes, kLongestRecording, why);
     if (!text) refused = refusedFor(why.find("holds more") != std::string::npos ? Refusal::TooLarge : Refusal::Unreadable,
-                                    "its compression: " + why);
+                                    "its gzip data " + why);
     return text;
 }
 

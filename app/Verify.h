@@ -32,12 +32,13 @@
 
 #include <memory>
 
-#include "app/GameRun.h"
 #include "app/Replay.h"
 #include "platform/Json.h"
 #include "rules/RulesVersion.h"
 
 namespace swarm {
+
+class GameRun;
 
 // A recording is a text of JSON lines; an eleven-minute game takes about 800 KB.
 inline constexpr std::size_t kLongestRecording = 8 * 1024 * 1024;

@@ -244,7 +244,7 @@ Store::Completion Store::complete(const Claim& claim, const Decision& decision, 
                     " daily = $8, rules_version = $9, fingerprint = $10, lease_token = NULL, decided_at = $11"
                     " WHERE id = $1 AND lease_token = $2 AND state = 'queued'",
                     {claim.id, claim.token, std::int64_t{g.score}, g.result, static_cast<std::int64_t>(g.frames), g.seconds,
-                     std::int64_t{g.kills}, optional(g.daily), optional(g.rulesVersion), fingerprintOf(g), now});
+                     std::int64_t{g.kills}, optional(g.daily), std::to_string(g.rulesVersion), fingerprintOf(g), now});
             } catch (const SqlError& e) {
                 if (e.kind == SqlError::Kind::Unique) return Completion::Copied;
                 throw;

@@ -249,7 +249,7 @@ bool EndOfGame::UpdateHighScore() {
         const DailyEntry shown = enterDailyGame(engine().prefs(), *daily, engine().device().today(), gameScore);
         if (firstLine) firstLine->text = shown.firstLine;
         if (secondLine) secondLine->text = shown.secondLine;
-        return;
+        return shown.newBest;
     }
     // Entered into the table as the save finds it on disk, so games sharing the folder keep each
     // other's scores; a save that fails tries again, with the table as it is then, at the next.

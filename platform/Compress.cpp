@@ -32,12 +32,12 @@ bool looksGzipped(std::string_view bytes) {
 
 std::optional<std::string> gunzipped(std::string_view bytes, std::size_t largest, std::string& why) {
     if (!looksGzipped(bytes)) {
-        why = "it is not gzip";
+        why = "is not gzip";
         return std::nullopt;
     }
     const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(libdeflate_alloc_decompressor());
     if (!decompressor) {
-        why = "no memory to decompress it";
+        why = "cannot be decompressed here, for want of memory";
         return std::nullopt;
     }
     // One byte more than allowed tells a member that holds too much from one that fills it.
@@ -46,18 +46,18 @@ std::optional<std::string> gunzipped(std::string_view bytes, std::size_t largest
     switch (libdeflate_gzip_decompress_ex(decompressor.get(), bytes.data(), bytes.size(), out.data(), out.size(), &used, &made)) {
         case LIBDEFLATE_SUCCESS: break;
         case LIBDEFLATE_INSUFFICIENT_SPACE:
-            why = "it holds more than " + std::to_string(largest) + " bytes";
+            why = "holds more than " + std::to_string(largest) + " bytes";
             return std::nullopt;
         default:
-            why = "it is damaged";
+            why = "is damaged";
             return std::nullopt;
     }
     if (made > largest) {
-        why = "it holds more than " + std::to_string(largest) + " bytes";
+        why = "holds more than " + std::to_string(largest) + " bytes";
         return std::nullopt;
     }
     if (used != bytes.size()) {
-        why = "there is more after its end";
+        why = "goes on after its end";
         return std::nullopt;
     }
     out.resize(made);

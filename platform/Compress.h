@@ -13,7 +13,8 @@ std::string gzipped(std::string_view bytes);
 // Whether `bytes` begin as a gzip member does.
 bool looksGzipped(std::string_view bytes);
 // What the gzip member `bytes` holds, when it is at most `largest` bytes; nothing, with the
-// reason in `why`, when it is damaged, is not gzip or holds more.
+// reason in `why` ("is damaged", "is not gzip", "holds more than N bytes", "goes on after its
+// end"), when it is not.
 std::optional<std::string> gunzipped(std::string_view bytes, std::size_t largest, std::string& why);
 
 }  // namespace platform

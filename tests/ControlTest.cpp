@@ -329,6 +329,8 @@ TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
         {R"({"cmd":"load","scene":"moon"})", "unknown scene \"moon\" (scenes: splash, menu, game, highscores, watch)"},
         {R"({"cmd":"notify","title":"hi"})", "missing \"body\""},
         {R"({"cmd":"load","scene":"game","seed":"x"})", "\"seed\" must be a whole number"},
+        {R"({"cmd":"load","scene":"game","daily":"2026-02-30"})", "\"daily\" must be a date, YYYY-MM-DD"},
+        {R"({"cmd":"load","scene":"menu","daily":"2026-12-25"})", "\"daily\" goes with the game scene only"},
         {R"({"cmd":"touch","id":1,"phase":"began","x":1})", "missing \"y\""},
         {R"({"cmd":"touch","id":1.5,"phase":"began","x":1,"y":1})", "\"id\" must be a whole number"},
         {R"({"cmd":"touch","id":1,"phase":"hover","x":1,"y":1})", "\"phase\" must be began, moved, stationary"},

@@ -217,6 +217,7 @@ TEST_P(BoardTest, AChangedRecordingIsRejectedWithItsReason) {
         {"its score raised", edited(good.size() - 1, [](Json& l) { l["summary"]["score"] = 9999.0; }), "wrong-claim"},
         {"cut short", joined({good.begin(), good.end() - 1}), "unreadable"},
         {"the spider limit raised", edited(0, [](Json& l) { l["statics"]["gameoverLimit"] = 1e6; }), "changed-rules"},
+        {"another rules version", edited(0, [](Json& l) { l["rules"] = kRulesVersion + 1; }), "other-rules"},
     };
     std::vector<std::string> ids;
     int device = 100;

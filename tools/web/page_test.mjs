@@ -541,6 +541,8 @@ try {
   await turned.screenshot({ path: join(screenshotDir, "menu-turned-upright.png") });
 
   // ---- The daily game, a kept game watched again, a game passed on and checked ----
+  // The pages before these are done with; left open, their frames would slow these to a crawl.
+  for (const other of browser.contexts()) await other.close();
   {
     // The day's game deals the same field in the page as natively, to the state hash; the next
     // day another.
@@ -590,7 +592,7 @@ try {
     await w.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
     await w.touchscreen.tap(195, 150);
     const send = (command) => w.evaluate((c) => SwarmPage.control(c), command);
-    await w.waitForFunction(() => SwarmPage.control({ cmd: "state" }).buttons.includes("play"), null, { timeout: 10000 });
+    await w.waitForFunction(() => SwarmPage.control({ cmd: "state" }).buttons.includes("play"), null, { timeout: 30000 });
     const menu = await send({ cmd: "state" });
     await w.screenshot({ path: join(screenshotDir, "menu-daily.png") });
     check(menu.buttons.includes("daily") && menu.buttons.includes("watchDaily"),
