@@ -511,9 +511,8 @@ void ReplayRecorder::writeEnd(Engine& engine, const Json& summary) {
 
 bool ReplayRecorder::finish(Session& session, std::string& error) {
     writeEnd(session.engine(), session.summary());
-    auto& file = static_cast<std::ofstream&>(*out_);
-    file.close();
-    if (!file) {
+    if (auto* file = dynamic_cast<std::ofstream*>(out_.get())) file->close();
+    if (!*out_) {
         error = "could not write the whole replay " + file_.string();
         return false;
     }
@@ -522,7 +521,8 @@ bool ReplayRecorder::finish(Session& session, std::string& error) {
 
 std::string ReplayRecorder::finishInMemory(Engine& engine, const Json& summary) {
     writeEnd(engine, summary);
-    return static_cast<std::ostringstream&>(*out_).str();
+    const auto* text = dynamic_cast<const std::ostringstream*>(out_.get());
+    return text ? text->str() : std::string{};
 }
 
 std::unique_ptr<ReplayPlayback> ReplayPlayback::start(Replay replay, std::string& error) {

@@ -55,7 +55,8 @@ void Theatre::inTurn(Frame&& frame, More&& more) {
 
 Theatre::~Theatre() { stop(); }
 
-Engine* Theatre::watchedEngine() { return watched_ && stage_ != Stage::Refused ? &watched_->engine() : nullptr; }
+// Shown once its first frame has built its scene.
+Engine* Theatre::watchedEngine() { return watched_ && watched_->engine().hasScene() ? &watched_->engine() : nullptr; }
 
 void Theatre::beforeFrame() {
     if (!watchedEngine()) return;
@@ -106,6 +107,8 @@ void Theatre::afterFrame(float dt) {
 }
 
 void Theatre::open(WatchScreen& screen) {
+    // The game watched plays through the shared statics; the run's own are back as it ends.
+    ownStatics_ = platform::SharedStatics::all().values();
     const auto wanted = WatchScreen::wanted(run_.engine().scene().launch());
     if (!wanted) return refuse(screen, "Nothing to watch", "No game was chosen.");
     Engine& own = run_.engine();
@@ -154,6 +157,8 @@ void Theatre::play(WatchScreen& screen) {
     firstFrame_ = replay->start.firstFrame();
     lastFrame_ = replay->frames;
     startedAt_ = replay->start.resume ? replay->start.resume->unscaledTime : 0;
+    // What the recording does not name starts where the program starts it.
+    platform::SharedStatics::all().resetToStart();
     watched_ = GameRun::playBack(std::move(*replay), error);
     if (!watched_) return refuse(screen, "Cannot be shown", error + ".");
     Engine& own = run_.engine();
@@ -200,26 +205,28 @@ void Theatre::playFrames(WatchScreen& screen, float dt) {
 }
 
 void Theatre::endPlaying() {
-    if (!watched_) return;
-    Engine& shown = watched_->engine();
-    shown.audio().stopAll();
-    shown.audio().setOutput(nullptr);
-    shown.setOverlay(nullptr);
-    run_.engine().audio().setOutput(sound_);
-    watched_.reset();
+    check_.reset();
+    if (watched_) {
+        Engine& shown = watched_->engine();
+        shown.audio().stopAll();
+        shown.audio().setOutput(nullptr);
+        shown.setOverlay(nullptr);
+        run_.engine().audio().setOutput(sound_);
+        watched_.reset();
+    }
+    if (ownStatics_) platform::SharedStatics::all().restore(*ownStatics_);
+    ownStatics_.reset();
 }
 
 void Theatre::refuse(WatchScreen& screen, const std::string& heading, const std::string& why) {
     // Back to the run's own screen, which says why.
     endPlaying();
-    check_.reset();
     stage_ = Stage::Refused;
     screen.showRefused(heading, why);
 }
 
 void Theatre::stop() {
     endPlaying();
-    check_.reset();
     verdict_.reset();
     text_.clear();
     shared_.clear();

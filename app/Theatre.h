@@ -46,6 +46,7 @@ private:
     void play(WatchScreen& screen);
     void playFrames(WatchScreen& screen, float dt);
     void refuse(WatchScreen& screen, const std::string& heading, const std::string& why);
+    // Ends the check or the game on show, and gives the run its sound and its statics back.
     void endPlaying();
     // Runs `frame` some kFramesPerStep times, and on while the time allows and `more` says so.
     template <class Frame, class More>
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<Verification> check_;
     std::optional<Verdict> verdict_;
     std::unique_ptr<GameRun> watched_;
+    std::optional<Json> ownStatics_;  // the run's own, while a game is checked or watched
     AudioOutput* sound_ = nullptr;  // the run's own, lent to the game on show
     std::string fileName_;
     double step_ = 1.0 / 60;           // the recording's usual step, for its length

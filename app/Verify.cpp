@@ -11,9 +11,9 @@
 #include "app/GameRun.h"
 #include "app/Options.h"
 #include "frontend/DailyGame.h"
-#include "platform/Compress.h"
 #include "frontend/HighScoreTable.h"
 #include "game/Starter.h"
+#include "platform/Compress.h"
 #include "platform/SharedStatics.h"
 #include "scenes/SceneNames.h"
 
@@ -112,8 +112,9 @@ std::optional<Verdict> checkSteps(const Replay& replay) {
         if (!allowedStep(step.dt))
             return refusedFor(Refusal::StepNotAllowed,
                               "frame " + std::to_string(step.frame) + " steps outside what the game allows");
-    if (replay.frames > kLongestVerifiedGame)
-        return refusedFor(Refusal::TooLarge, "the recording runs longer than any game: " + std::to_string(replay.frames) + " frames");
+    // A game recorded from the middle of a run counts its own frames.
+    if (const std::uint64_t frames = replay.frames - std::min(replay.frames, replay.start.firstFrame()); frames > kLongestVerifiedGame)
+        return refusedFor(Refusal::TooLarge, "the recording runs longer than any game: " + std::to_string(frames) + " frames");
     return std::nullopt;
 }
 
@@ -250,10 +251,11 @@ std::optional<std::string> recordingText(std::string_view bytes, Verdict& refuse
     return text;
 }
 
-std::optional<Replay> checkRecording(std::string_view bytes, Verdict& refused) {
-    const std::optional<std::string> text = recordingText(bytes, refused);
-    if (!text) return std::nullopt;
-    std::istringstream in(*text);
+namespace {
+
+// The checks of a recording's text that need no replay.
+std::optional<Replay> checkText(const std::string& text, Verdict& refused) {
+    std::istringstream in(text);
     std::string error;
     std::optional<Replay> replay = readReplay(in, "the recording", error);
     if (!replay) {
@@ -268,14 +270,22 @@ std::optional<Replay> checkRecording(std::string_view bytes, Verdict& refused) {
     return replay;
 }
 
+}  // namespace
+
+std::optional<Replay> checkRecording(std::string_view bytes, Verdict& refused) {
+    const std::optional<std::string> text = recordingText(bytes, refused);
+    return text ? checkText(*text, refused) : std::nullopt;
+}
+
 Verification::Verification(std::string_view bytes) {
     Verdict refused;
-    std::optional<Replay> replay = checkRecording(bytes, refused);
+    std::optional<std::string> text = recordingText(bytes, refused);
+    std::optional<Replay> replay = text ? checkText(*text, refused) : std::nullopt;
     if (!replay) {
         verdict_ = refused;
         return;
     }
-    text_ = *recordingText(bytes, refused);
+    text_ = std::move(*text);
     claimedEnd_ = replay->endHash;
     claimed_ = replay->summary;
     firstFrame_ = replay->start.firstFrame();

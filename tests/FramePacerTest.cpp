@@ -48,7 +48,9 @@ TEST(FramePacer, StepsWholePeriodsOfTheDisplayAndKeepsToRealTime) {
             EXPECT_NEAR(step / beat, std::round(step / beat), 1e-4) << "whole beats";
             if (step != pacer.period()) ++offBeat;
             // From the start on, the game keeps to real time, but for a hitch longer than a step.
-            if (!d.hitchAt) EXPECT_LT(std::abs((now - realAtStart) - (stepped - steppedAtStart)), 1.5 * beat) << frame;
+            if (!d.hitchAt) {
+                EXPECT_LT(std::abs((now - realAtStart) - (stepped - steppedAtStart)), 1.5 * beat) << frame;
+            }
         }
         // A frame just after a missed beat may make up for it, or a missed beat be taken up by the
         // frames before, which ran a little ahead.

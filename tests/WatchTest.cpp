@@ -172,6 +172,7 @@ TEST_F(WatchTest, AKeptGamePlaysUnderItsControlsAndLeadsBack) {
     w.frames(static_cast<int>(Theatre::kEndSeconds * 60) + 2);
     EXPECT_EQ(w.state()["scene"], kHighScoreScene);
     EXPECT_TRUE(w.state()["watching"].is_null());
+    EXPECT_EQ(w.state()["kills"], 0) << "the run's own statics are back";
 }
 
 // A kept game of other rules is not played as if it were of these.
