@@ -100,7 +100,7 @@ function(swarm_web_page)
   set(packer "${CMAKE_SOURCE_DIR}/tools/web/pack_page.py")
   add_custom_command(OUTPUT "${page}/index.html"
     COMMAND "${SWARM_PYTHON}" "${packer}" --game "${parts}" --page "${web}/page"
-      --font "${SWARM_FONT_REGULAR}" --font "${SWARM_FONT_BOLD}" --texts ${text_folders} --out "${page}"
+      --pictures "${CMAKE_SOURCE_DIR}/assets" --font "${SWARM_FONT_REGULAR}" --font "${SWARM_FONT_BOLD}" --texts ${text_folders} --out "${page}"
     DEPENDS spider-swarm "${packer}" ${page_files} ${text_files} "${SWARM_FONT_REGULAR}" "${SWARM_FONT_BOLD}"
     COMMENT "Packing the page into ${page}"
     VERBATIM)

@@ -6,12 +6,15 @@ rasterised into the PNG sizes phones install, every file but index.html, the man
 service worker gets its content's hash in its name (so a server may let browsers keep it for good),
 and each file is written beside its gzip and Brotli forms for the server to pick from.
 
+The browser draws the interface's pictures itself, by the letter of SVG where the window's
+rasteriser is lenient: a picture the browser would leave partly unpainted stops the build.
+
 The glyphs are derived from the sources: every character of every string literal of the game's
 code and of the page's own files, and all of printable ASCII for what the game composes (numbers,
 scores). A character the font lacks stops the build: the text could not be shown as the window
 shows it.
 
-Usage: pack_page.py --game DIR --page DIR --font REGULAR --font BOLD --texts DIR... --out DIR
+Usage: pack_page.py --game DIR --page DIR --pictures DIR --font REGULAR --font BOLD --texts DIR... --out DIR
 """
 import argparse
 import gzip
@@ -25,6 +28,8 @@ import tempfile
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
+from fontTools.pens.boundsPen import BoundsPen
+from fontTools.svgLib.path import parse_path
 from fontTools.ttLib import TTFont
 
 # What the game's text is drawn with, and the name the page's script asks for it by.
@@ -100,6 +105,40 @@ def glyphs_of(text_roots):
     return "".join(sorted(chars))
 
 
+def unpainted_shapes(svg: Path):
+    """The shapes painted with a gradient that spans their box when they have none: a straight
+    line across or down. Browsers paint nothing for them (the window's rasteriser paints them)."""
+    namespace = "{http://www.w3.org/2000/svg}"
+    root = ElementTree.parse(svg).getroot()
+    spans_box = {g.get("id") for g in root.iter() if g.tag in (namespace + "linearGradient", namespace + "radialGradient")
+                 and g.get("gradientUnits", "objectBoundingBox") == "objectBoundingBox"}
+
+    def walk(element, paints):
+        paints = {**paints, **{k: element.get(k) for k in ("fill", "stroke") if element.get(k)}}
+        outline = {namespace + "path": lambda: element.get("d", ""),
+                   namespace + "line": lambda: "M{} {} L{} {}".format(*(element.get(k, "0") for k in ("x1", "y1", "x2", "y2"))),
+                   namespace + "polyline": lambda: "M" + element.get("points", "")}.get(element.tag)
+        if outline:
+            pen = BoundsPen(None)
+            parse_path(outline(), pen)
+            if pen.bounds:
+                left, top, right, bottom = pen.bounds
+                for paint in paints.values():
+                    gradient = re.fullmatch(r"url\(#([^)]+)\)", paint)
+                    if gradient and gradient.group(1) in spans_box and (right - left == 0 or bottom - top == 0):
+                        yield f"{outline()} in {paint}"
+        for child in element:
+            yield from walk(child, paints)
+    yield from walk(root, {})
+
+
+def check_pictures(root: Path):
+    for svg in sorted(root.rglob("*.svg")):
+        for shape in unpainted_shapes(svg):
+            sys.exit(f"{svg.relative_to(root)}: a browser leaves {shape} unpainted: "
+                     "give the gradient gradientUnits=\"userSpaceOnUse\" and the shape's own units")
+
+
 def subset_font(source: Path, glyphs: str, out: Path, work: Path):
     missing = [ch for ch in glyphs if ord(ch) not in TTFont(source).getBestCmap()]
     if missing:
@@ -165,10 +204,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--game", required=True, type=Path, help="the compiled game: spider-swarm.js, .wasm, .data")
     parser.add_argument("--page", required=True, type=Path, help="the page's own files")
+    parser.add_argument("--pictures", required=True, type=Path, help="the game's SVG pictures")
     parser.add_argument("--font", action="append", required=True, type=Path)
     parser.add_argument("--texts", nargs="+", required=True, help="folders whose texts the game can show")
     parser.add_argument("--out", required=True, type=Path)
     args = parser.parse_args()
+    check_pictures(args.pictures)
 
     with tempfile.TemporaryDirectory() as work_dir:
         work = Path(work_dir)
