@@ -24,7 +24,7 @@ constexpr float kSlowestSpawnPeriod = 4.0f;
 
 float Starter::spawnThreshold() const {
     // The table only rules every third frame; the rest of the time `interval` does.
-    if (time().frameCount % 3 != 0) return interval;
+    if (gameFrame() % 3 != 0) return interval;
     // A short interval must not flood a field that is already in danger.
     if (interval < 2 && Round::spiderCounter > Round::gameoverLimit - remainingSpidersCount) return 2;
     for (const SpawnPeriod& row : kSpawnPeriods)

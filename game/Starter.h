@@ -75,6 +75,8 @@ public:
     const std::vector<ObjectRef>& liveSpiders() const { return spiders; }
     const std::vector<Ref<Spider>>& sleepers() const { return SleepList; }
     float spawnClock() const { return timeCounter; }  // 0 right after a spawn tick
+    // This game's frame, 1 in its first, whenever in the run it began.
+    std::uint64_t gameFrame() const { return time().frameCount - framesBeforeGame_; }
 
 private:
     void linkParts();
@@ -96,6 +98,9 @@ private:
     PartLinks links_;
     Ref<Label> scoreBoardText;
     float timeCounter = 0;
+    // The run's frames before this game's first: the spawn table keeps the game's own beat, so that
+    // a game begun from the menu plays as one that begins the run.
+    std::uint64_t framesBeforeGame_ = 0;
     std::vector<ObjectRef> spiders = std::vector<ObjectRef>(120);
     std::vector<Ref<Spider>> SleepList;
     float remainingSpidersCount = 10;  // the danger margin below the limit

@@ -40,11 +40,12 @@ TEST(DailyGame, TheSeedIsTheHashOfTheDateAlone) {
 
 // The same date deals the same game whatever the run's seed: the same field and, frame for frame
 // from the same start, the same game; the next date another. Begun from the menu later in a run,
-// the day's game starts on the same field.
+// the day's game deals the same field and the same spawns after it.
 TEST(DailyGame, EveryoneGetsTheSameFieldOnTheDayAndAnotherTheNext) {
     struct Seen {
         std::string field;  // the spiders as the game's first frame has them
         std::string later;  // and 3,000 frames on
+        std::string hash;   // of the whole state then
     };
     auto play = [](const char* date, std::uint64_t seed, int menuFrames) {
         const auto prefs = test::freshPrefsDir();
@@ -64,18 +65,23 @@ TEST(DailyGame, EveryoneGetsTheSameFieldOnTheDayAndAnotherTheNext) {
         EXPECT_EQ(first["daily"], date);
         seen.field = first["spiders"].dump();
         for (int i = 0; i < 3000; ++i) run.frame(1.0f / 60);
-        seen.later = Json::parse(control.handle(R"({"cmd":"state"})"))["hash"];
+        const Json later = Json::parse(control.handle(R"({"cmd":"state"})"));
+        seen.later = later["spiders"].dump();
+        seen.hash = later["hash"];
         std::filesystem::remove_all(prefs);
         return seen;
     };
     const Seen first = play("2026-12-25", 1, 0);
     const Seen again = play("2026-12-25", 99, 0);
     EXPECT_EQ(again.field, first.field);
-    EXPECT_EQ(again.later, first.later) << "another run's seed";
-    EXPECT_EQ(play("2026-12-25", 5, 100).field, first.field) << "from the menu, frames later";
+    EXPECT_EQ(again.hash, first.hash) << "another run's seed";
+    // A number of frames in the menu that is no multiple of the spawn table's beat.
+    const Seen fromMenu = play("2026-12-25", 5, 100);
+    EXPECT_EQ(fromMenu.field, first.field) << "from the menu, frames later";
+    EXPECT_EQ(fromMenu.later, first.later) << "from the menu, frames later";
     const Seen next = play("2026-12-26", 1, 0);
     EXPECT_NE(next.field, first.field);
-    EXPECT_NE(next.later, first.later);
+    EXPECT_NE(next.hash, first.hash);
 }
 
 // Run twice from the command line, the day's game comes out the same, to the state hash; the

@@ -320,7 +320,7 @@ TEST_F(EndOfGame, AVictoryEntersTheGameOnceEvenWithADefeatInTheSameFrame) {
         if (c.defeatToo) {
             // Every frame but each third is a spawn tick: make the next one a tick.
             starter->interval = 0;
-            if ((t.engine.time().frameCount + 1) % 3 == 0) t.frames(1);
+            if ((starter->gameFrame() + 1) % 3 == 0) t.frames(1);
         }
         t.engine.audio().takeEvents();
         Round::score = Round::victoryScore;
