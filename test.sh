@@ -2,13 +2,14 @@
 # Sets up, then builds and runs every test twice: with g++, and with clang under AddressSanitizer
 # and UndefinedBehaviorSanitizer, whose build also runs each fuzz target for a short while; then
 # the advert service's tests (they need only the engine layer) under ThreadSanitizer. These builds
-# are lightly optimised (the tests' own code not at all), without debug information or inlining
-# across files: the quickest that run
-# it all. Last, it builds the web page and tests it in a browser. Each part says how long it took:
-# the whole must stay well within what CI allows.
+# are lightly optimised (the tests' own code not at all), without debug information, and built a
+# few files at a time as one (a unity build, which parses each header once per batch): the
+# quickest that run it all. Last, it builds the web page and tests it in a browser. Each part
+# says how long it took: the whole must stay well within what CI allows.
 set -euo pipefail
 cd "$(dirname "$0")"
-quick=(-DCMAKE_BUILD_TYPE=Check "-DCMAKE_CXX_FLAGS_CHECK=-O1 -DNDEBUG" -DSWARM_TEST_CODE_FLAGS=-O0 -DSWARM_BENCH=OFF)
+quick=(-DCMAKE_BUILD_TYPE=Check "-DCMAKE_CXX_FLAGS_CHECK=-O1 -DNDEBUG" -DSWARM_TEST_CODE_FLAGS=-O0 -DSWARM_BENCH=OFF
+  -DCMAKE_UNITY_BUILD=ON)
 jobs=$(nproc)
 
 part() {

@@ -11,10 +11,10 @@
 namespace swarm {
 
 namespace {
-const std::string kBonusText = "AwZm! +30";
-constexpr float kBonusPoints = 30;
-constexpr float kCloudSize = 5;
-constexpr float kCloudSpeed = 3;
+const std::string kDarknessText = "AwZm! +30";
+constexpr float kDarknessPoints = 30;
+constexpr float kDarknessCloudSize = 5;
+constexpr float kDarknessCloudSpeed = 3;
 constexpr double kBonusSeconds = 1.6;
 constexpr double kCloudSeconds = 10;
 }  // namespace
@@ -22,10 +22,10 @@ constexpr double kCloudSeconds = 10;
 void DarknessPowerUp::release() {
     const Color opaque{color1.r, color1.g, color1.b, 1};
     for (ParticleEmitter* side : {LeftSmoke.get(), RightSmoke.get()})
-        powerups::styleClouds(side, opaque, kCloudSpeed, kCloudSize);
+        powerups::styleClouds(side, opaque, kDarknessCloudSpeed, kDarknessCloudSize);
     if (AudioSource* source = audioSource.get()) source->playOneShot(bonusSound);
-    showBonusMessage(bonus, kBonusText);
-    Round::addScore(kBonusPoints);
+    showBonusMessage(bonus, kDarknessText);
+    Round::addScore(kDarknessPoints);
     drop();
     startRoutine(ReleaseSmoke());
 }

@@ -10,8 +10,8 @@
 namespace swarm {
 
 namespace {
-constexpr float kCloudSpeed = 5;
-constexpr float kCloudSize = 7;
+constexpr float kFreezeCloudSpeed = 5;
+constexpr float kFreezeCloudSize = 7;
 constexpr double kBeforeFreeze = 0.5;
 constexpr double kFreezeSeconds = 4;
 }  // namespace
@@ -21,7 +21,7 @@ void FreezePowerUp::release() {
     if (snowfall) snowfall->setActive(true);
     if (crystal) crystal->setActive(true);
     for (ParticleEmitter* side : {leftSmoke.get(), rightSmoke.get()})
-        powerups::styleClouds(side, color, kCloudSpeed, kCloudSize);
+        powerups::styleClouds(side, color, kFreezeCloudSpeed, kFreezeCloudSize);
     startRoutine(ReleaseSmoke());
 }
 

@@ -13,8 +13,8 @@
 namespace swarm {
 
 namespace {
-const std::string kBonusText = "Nice! +20";
-constexpr float kBonusPoints = 20;
+const std::string kPillText = "Nice! +20";
+constexpr float kPillPoints = 20;
 constexpr double kBeforeDose = 0.45;
 constexpr double kAfterDose = 2;
 // Shorter than any frame: the next spider is dosed in the next frame.
@@ -23,8 +23,8 @@ constexpr double kOneFrame = 0.0001;
 
 void PillPowerUp::release() {
     if (AudioSource* source = audioSource.get()) source->playOneShot(bonusSound);
-    showBonusMessage(bonus, kBonusText);
-    Round::addScore(kBonusPoints);
+    showBonusMessage(bonus, kPillText);
+    Round::addScore(kPillPoints);
     drop();
     startRoutine(adrenaline());
 }

@@ -10,8 +10,8 @@
 namespace swarm {
 
 namespace {
-constexpr float kCloudSpeed = 7;
-constexpr float kCloudSize = 7;
+constexpr float kSmokeCloudSpeed = 7;
+constexpr float kSmokeCloudSize = 7;
 constexpr double kBeforeClouds = 0.5;
 constexpr double kBeforeStunning = 2;
 constexpr double kBetweenSpiders = 0.16;
@@ -22,7 +22,7 @@ constexpr std::size_t kSmallFieldDivisor = 2;
 
 void SmokePowerUp::release() {
     for (ParticleEmitter* side : {LeftSmoke.get(), RightSmoke.get()})
-        powerups::styleClouds(side, color, kCloudSpeed, kCloudSize);
+        powerups::styleClouds(side, color, kSmokeCloudSpeed, kSmokeCloudSize);
     drop();
     spiders = powerups::snapshotLiveSpiders(scene());
     startRoutine(ReleaseSmoke());
