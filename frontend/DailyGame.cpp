@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "scenes/Ui.h"
+
 namespace swarm {
 
 namespace {
 
 constexpr std::string_view kLaunchPrefix = "daily ";
+// Quieter than the score above it.
+const Color kTagColor{1, 1, 1, 0.7f};
 
 bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -124,14 +128,14 @@ platform::Prefs::Unread enterDailyScore(platform::Json& values, const Date& date
     const bool isToday = date == today;
     if (entered.newBest) {
         entered.firstLine = "New Best Score " + std::to_string(score);
-        entered.secondLine = isToday ? "Today's daily game" : "Daily game of " + toString(date);
+        entered.secondLine = dailyGameTitle(date, today);
         platform::Json& entry = table[toString(date)];
         if (entry.is_object())
             if (const auto file = entry.find("recording"); file != entry.end() && file->is_string()) dropped.push_back(*file);
         entry = {{"score", score}};
     } else {
         entered.firstLine = "Your Score " + std::to_string(score);
-        entered.secondLine = !hasBest ? "Daily game of " + toString(date)
+        entered.secondLine = !hasBest ? dailyGameTitle(date, today)
                              : isToday ? "Today's best: " + std::to_string(best)
                                        : "Best of " + toString(date) + ": " + std::to_string(best);
     }
@@ -150,6 +154,17 @@ DailyEntry enterDailyGame(platform::Prefs& prefs, const Date& date, const std::s
     // A store that could not be read holds no best to beat.
     if (!prefs.known()) return {"Your Score " + std::to_string(score), "Best Score unknown", false};
     return *entered;
+}
+
+std::string dailyGameTitle(const Date& date, const Date& today) {
+    return date == today ? "Today's daily game" : "Daily game of " + toString(date);
+}
+
+void buildDailyTag(Scene& scene, const Date& date) {
+    // The device's calendar as the game begins; one that shows none takes the game for today's.
+    const Date today = dateNamed(scene.engine().device().today()).value_or(date);
+    ui::label(ui::widget(scene, "DailyTag", nullptr, ui::kTop, {0, -310}, {700, 60}), dailyGameTitle(date, today), 40,
+              kTagColor);
 }
 
 std::string todaysBestLine(const platform::Json& values, const Date& today) {

@@ -69,4 +69,9 @@ DailyEntry enterDailyGame(platform::Prefs& prefs, const Date& date, const std::s
 // "Today's best: 412", or what the menu says before there is one.
 std::string todaysBestLine(const platform::Json& values, const Date& today);
 
+// "Today's daily game", or "Daily game of 2026-11-20" for another day's.
+std::string dailyGameTitle(const Date& date, const Date& today);
+// Under the score while a daily game is played, so the player knows which field this is.
+void buildDailyTag(Scene& scene, const Date& date);
+
 }  // namespace swarm

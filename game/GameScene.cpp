@@ -34,7 +34,8 @@ void buildGameScene(Scene& scene) {
     // sees the last game's score or flags. (The controller starts them afresh again.)
     platform::SharedStatics::all().resetForNewGame();
     // The day's game deals the day's field, whatever came before it.
-    if (const auto daily = dailyGameOf(scene)) scene.engine().random().reseed(dailySeed(*daily));
+    const auto daily = dailyGameOf(scene);
+    if (daily) scene.engine().random().reseed(dailySeed(*daily));
     buildFittedView(scene, kCameraPosition, kCameraSize, "sprites/background.svg").keepWidth = kFieldWidth;
     buildAmbientLight(scene);
     // The controller is added once everything it binds exists; until then its bindings are
@@ -51,6 +52,7 @@ void buildGameScene(Scene& scene) {
     Starter& starter = scene.create("Starter").add<Starter>(bound);
     buildPowerMeter(scene, starter.beam.LoaderBar, starter.touch.dragPiece, starter.touch.rotationPiece);
     buildStreakIcon(scene, starter.touch.bladeBar);
+    if (daily) buildDailyTag(scene, *daily);
     PauseMenu& pause = buildPausePanel(scene);
     // After the pause panel, so it covers it.
     bindEndOfGame(scene, starter.end);

@@ -84,6 +84,38 @@ TEST(DailyGame, EveryoneGetsTheSameFieldOnTheDayAndAnotherTheNext) {
     EXPECT_NE(next.hash, first.hash);
 }
 
+// While a daily game is played the field says which day's it is; an ordinary game says nothing.
+TEST(DailyGame, ItsFieldSaysWhichDaysGameItIs) {
+    const struct {
+        const char* date;  // of the game begun, none for an ordinary one
+        const char* tag;
+    } cases[] = {
+        {"2026-12-25", "Today's daily game"},
+        {"2026-12-24", "Daily game of 2026-12-24"},
+        {nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto prefs = test::freshPrefsDir();
+        SessionConfig config = test::freshSession(1, prefs);
+        config.firstScene = "game";
+        if (c.date) config.firstLaunch = dailyLaunch(*dateNamed(c.date));
+        config.today = [] { return std::string("2026-12-25"); };
+        {
+            GameRun run(config);
+            run.frame(1.0f / 60);
+            const GameObject* tag = run.engine().scene().find("DailyTag");
+            const Label* label = tag ? tag->get<Label>() : nullptr;
+            if (c.tag) {
+                ASSERT_NE(label, nullptr) << c.date;
+                EXPECT_EQ(label->text, c.tag);
+            } else {
+                EXPECT_EQ(tag, nullptr);
+            }
+        }
+        std::filesystem::remove_all(prefs);
+    }
+}
+
 // Run twice from the command line, the day's game comes out the same, to the state hash; the
 // control reply says which day's game it is.
 TEST(DailyGame, TheCommandLineDealsTheDaysGameInEveryMode) {
