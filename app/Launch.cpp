@@ -25,6 +25,8 @@ SessionConfig sessionConfigOf(const Options& options, std::uint64_t seed) {
     const bool realTime = options.mode == Options::Mode::Window;
     config.adClock = realTime ? platform::AdClock::RealTime : platform::AdClock::Frames;
     config.desktopNotifications = realTime;
+    config.network = realTime || options.mode == Options::Mode::Control;
+    config.boardAddress = options.board;
     return config;
 }
 

@@ -7,6 +7,7 @@
 
 #include "frontend/DailyGame.h"
 #include "frontend/HighScoreTable.h"
+#include "platform/Http.h"
 #include "scenes/SceneNames.h"
 
 namespace swarm {
@@ -50,6 +51,8 @@ const char* usage() {
            "  --watch FILE            check a game passed on in FILE by replaying it, then watch it\n"
            "                          (with --headless: print the verdict as one JSON line, status 0\n"
            "                          only when it is verified)\n"
+           "  --board ADDRESS         the world board's address, http://HOST:PORT, kept as the\n"
+           "                          setting (none clears it; tools/board/serve.sh starts one)\n"
            "  --help                  this text\n";
 }
 
@@ -188,6 +191,13 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
                 return std::nullopt;
             }
             o.daily = std::string(v);
+        } else if (arg == "--board") {
+            if (!value(v)) return std::nullopt;
+            if (v != "none" && !platform::serverAddress(v)) {
+                error = "--board needs http://HOST:PORT (or https://), or none, not '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+            o.board = v == "none" ? std::string{} : *platform::serverAddress(v);
         } else if (arg == "--watch") {
             if (!value(v)) return std::nullopt;
             o.watch = v;

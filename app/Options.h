@@ -42,6 +42,8 @@ struct Options {
     // The recording of this row (from 1) of the best scores, to pass on in this file.
     std::optional<int> exportRow;
     std::string exportFile;
+    // The world board's address, kept as the player's setting ("none" clears it).
+    std::optional<std::string> board;
     bool fullscreen = false;
     platform::WindowOptions::Drawing drawing = platform::WindowOptions::Drawing::Auto;
 };

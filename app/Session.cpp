@@ -23,6 +23,9 @@ Session::Session(const SessionConfig& config)
         engine_.settings(), config.desktopNotifications ? platform::findDesktopNotifier() : nullptr);
     push_ = push.get();
     engine_.setPushService(std::move(push));
+    if (config.network)
+        engine_.setBoard(std::make_unique<platform::WorldBoard>(engine_.prefs(), engine_.settings(), platform::makeNetworkHttp()));
+    if (config.boardAddress) engine_.board().setAddress(*config.boardAddress);
     registerScenes(engine_);
     loadSounds(engine_, nullptr);
     if (!engine_.loadScene(config.firstScene, config.firstLaunch)) engine_.loadScene(0);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "scenes/Engine.h"
@@ -24,6 +25,11 @@ struct SessionConfig {
     platform::AdClock adClock = platform::AdClock::Frames;
     // Notifications arriving show on the desktop, where it has a notification service.
     bool desktopNotifications = false;
+    // The world board is reached over the network (a window, a page, the automation interface);
+    // other runs send nothing, so they come out the same every time.
+    bool network = false;
+    // The board's address to keep as the setting, where the command line names one.
+    std::optional<std::string> boardAddress;
     // Each game played is recorded, and kept where it holds a row of the best (app/GameRecorder.h).
     bool keepsGames = true;
     // Today's date, "YYYY-MM-DD", which the device's calendar shows before each frame; unset, the

@@ -9,6 +9,7 @@
 #include "app/Launch.h"
 #include "frontend/DailyGame.h"
 #include "frontend/ScreenFit.h"
+#include "platform/Http.h"
 #include "platform/web/PageStore.h"
 #include "platform/web/WebHost.h"
 
@@ -28,6 +29,8 @@ int main() {
     options.seed = query.seed;
     if (!query.scene.empty()) options.scene = query.scene;
     if (dateNamed(query.daily)) options.daily = query.daily;
+    if (query.board && *query.board == "none") options.board = "";
+    else if (query.board) options.board = platform::serverAddress(*query.board);
     options.prefsDir = platform::web::prefsFolder();
     platform::web::keepPrefsInPage();
     SessionConfig config = sessionConfigOf(options, freshSeed());

@@ -19,6 +19,7 @@ Engine::Engine(EngineConfig config)
       adverts_(makeLocalAdService(AdFill::NoFill, AdClock::Frames)),
       push_(std::make_unique<LocalPushService>(*settings_, nullptr)),
       sharing_(makeDownloadsSharing()),
+      board_(std::make_unique<WorldBoard>(*prefs_, *settings_, makeSilentHttp())),
       sprites_(config_.assetDir) {}
 
 Engine::~Engine() {
@@ -80,6 +81,7 @@ void Engine::frame(float realDt) {
     audio_.setClock(time_.unscaledTime);
     // 2. What the outside services have to tell, on their own thread, before anything reads it.
     adverts_->deliver(time_.unscaledTime);
+    board_->deliver(time_.unscaledTime);
     if (!scene_) return;
     // 3. This frame's touches, and the buttons they press.
     input_.beginFrame();

@@ -21,6 +21,7 @@
 #include "platform/Settings.h"
 #include "platform/Sharing.h"
 #include "platform/Time.h"
+#include "platform/WorldBoard.h"
 
 namespace platform {
 
@@ -58,6 +59,9 @@ public:
     // Files passed on and opened; the desktop's downloads folder until the app sets its own.
     Sharing& sharing() { return *sharing_; }
     void setSharing(std::unique_ptr<Sharing> sharing) { sharing_ = std::move(sharing); }
+    // The world board; one that sends nothing until the app gives it the network.
+    WorldBoard& board() { return *board_; }
+    void setBoard(std::unique_ptr<WorldBoard> board) { board_ = std::move(board); }
 
     // Scenes in build order. Loading is carried out at the start of the next frame; it ends every
     // object and routine of the old scene. The time scale and static fields survive it. A load
@@ -108,6 +112,7 @@ private:
     std::unique_ptr<AdService> adverts_;
     std::unique_ptr<PushService> push_;
     std::unique_ptr<Sharing> sharing_;
+    std::unique_ptr<WorldBoard> board_;
     Sprites sprites_;
     std::vector<std::string> sceneNames_;
     std::vector<SceneBuilder> builders_;

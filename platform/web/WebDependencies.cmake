@@ -82,7 +82,7 @@ function(swarm_web_page)
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sENVIRONMENT=web -sEXIT_RUNTIME=0
     "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','UTF8ToString','stringToUTF8','HEAPU8']"
-    "-sEXPORTED_FUNCTIONS=['_main','_swarmControl','_swarmStoreKept','_swarmStoreNotKept','_swarmStoreSaveAgain','_swarmStoreSaveUnsaved','_swarmOpened','_malloc','_free']")
+    "-sEXPORTED_FUNCTIONS=['_main','_swarmControl','_swarmStoreKept','_swarmStoreNotKept','_swarmStoreSaveAgain','_swarmStoreSaveUnsaved','_swarmOpened','_swarmHttpAnswer','_malloc','_free']")
   # The game's own font, as the window draws its text, from Debian's fonts-dejavu-core.
   find_file(SWARM_FONT_REGULAR DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   find_file(SWARM_FONT_BOLD DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH REQUIRED)

@@ -219,6 +219,22 @@ PageQuery pageQuery() {
         q.daily = std::string(daily);
     valueOf(text, "control", q.controlled);
     valueOf(text, "bot", q.bot);
+    // An address in an address: its ':' and '/' may come percent-encoded. The game checks it.
+    const std::string_view board = valueOf(text, "board", present);
+    if (present) {
+        std::string decoded;
+        for (std::size_t i = 0; i < board.size(); ++i) {
+            unsigned byte = 0;
+            if (board[i] == '%' && i + 2 < board.size() &&
+                std::from_chars(board.data() + i + 1, board.data() + i + 3, byte, 16).ptr == board.data() + i + 3) {
+                decoded += static_cast<char>(byte);
+                i += 2;
+            } else {
+                decoded += board[i];
+            }
+        }
+        q.board = decoded;
+    }
     return q;
 }
 

@@ -16,13 +16,15 @@ namespace platform::web {
 // What the page's address asks for: ?seed=N starts the random numbers there, ?control hands the
 // frames to a tool (see serveControl), ?scene=NAME starts in that scene, ?daily=YYYY-MM-DD starts
 // that date's daily game, ?bot lets the computer player play, ?drawing=gpu|cpu|auto says who draws
-// the world (WebGL, or the CPU onto a 2D canvas).
+// the world (WebGL, or the CPU onto a 2D canvas), ?board=ADDRESS sets the world board's address
+// (none clears it).
 struct PageQuery {
     std::optional<std::uint64_t> seed;
     std::string scene;
     std::string daily;  // as the address gives it; the game checks it is a date
     bool controlled = false;
     bool bot = false;
+    std::optional<std::string> board;  // as the address gives it, decoded; the game checks it
     WindowOptions::Drawing drawing = WindowOptions::Drawing::Auto;
 };
 PageQuery pageQuery();

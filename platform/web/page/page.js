@@ -375,6 +375,32 @@ const SwarmPage = (() => {
     },
   };
 
+  // ---- The network: requests to the world board through fetch. An answer waits in the game's
+  // queue, which its frames take between them ----
+  const http = {
+    send(number, method, url, headers, body, contentType) {
+      const options = {method, headers: JSON.parse(headers), cache: "no-store", credentials: "omit"};
+      if (body.length) {
+        options.body = body;
+        options.headers["Content-Type"] = contentType;
+      }
+      const answer = (status, bytes, retryAfter, problem) => {
+        const pointer = bytes.length ? Module._malloc(bytes.length) : 0;
+        if (pointer) Module.HEAPU8.set(bytes, pointer);
+        Module.ccall("swarmHttpAnswer", null, ["number", "number", "number", "number", "number", "string"],
+                     [number, status, pointer, bytes.length, retryAfter, problem]);
+        if (pointer) Module._free(pointer);
+      };
+      fetch(url, options)
+        .then(async (response) => {
+          const seconds = Number(response.headers.get("Retry-After"));
+          answer(response.status, new Uint8Array(await response.arrayBuffer()),
+                 Number.isFinite(seconds) && response.headers.has("Retry-After") ? seconds : -1, "");
+        })
+        .catch((e) => answer(0, new Uint8Array(0), -1, `no answer (${e.name})`));
+    },
+  };
+
   // ---- Pictures and fonts, ready before the game starts: the page's start hands them over as
   // they arrive, so that they are decoded while the game's code still downloads. The pictures are
   // the interface's: the world's are rasterised by the game ----
@@ -676,6 +702,7 @@ const SwarmPage = (() => {
     prefsFolder: kPrefsFolder,
     store,
     files,
+    http,
     drawing,
     canvas,
     attach(module) {

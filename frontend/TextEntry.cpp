@@ -1,0 +1,151 @@
+#include "frontend/TextEntry.h"
+
+#include <cctype>
+
+#include "frontend/Navigation.h"
+#include "scenes/Ui.h"
+
+namespace swarm {
+
+namespace {
+
+// Letters' keys show upper case; addresses are typed in lower case.
+constexpr const char* kRows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL-", "ZXCVBNM._:"};
+constexpr float kKeyStep = 100, kKeyWidth = 92, kKeyHeight = 112, kRowStep = 124;
+const Color kKeyColor{0.24f, 0.2f, 0.4f, 1};
+
+bool letter(char c) { return c >= 'A' && c <= 'Z'; }
+
+std::string keyId(char c) {
+    if (std::isalnum(static_cast<unsigned char>(c))) return std::string("key") + c;
+    switch (c) {
+        case '.': return "keyDot";
+        case '-': return "keyDash";
+        case '_': return "keyUnderscore";
+        case ':': return "keyColon";
+        default: return "keySlash";
+    }
+}
+
+void setText(const Ref<Label>& label, const std::string& text) {
+    if (Label* l = label.get(); l && l->text != text) l->text = text;
+}
+
+}  // namespace
+
+void TextEntry::open(Keys keys, const std::string& heading, const std::string& text, const std::string& advice, Check check) {
+    keys_ = keys;
+    text_ = text.substr(0, kLongest);
+    advice_ = advice;
+    check_ = std::move(check);
+    upper_ = keys == Keys::Name && text_.empty();
+    setText(title, heading);
+    setText(hint, advice_);
+    if (Label* h = hint.get()) h->color = Color::white();
+    // Names have spaces and both cases; an address has neither, but has '/' where '_' is.
+    if (shiftKey) shiftKey->setActive(keys == Keys::Name);
+    if (spaceKey) spaceKey->setActive(keys == Keys::Name);
+    if (colonKey) colonKey->setActive(keys == Keys::Address);
+    if (panel) panel->setActive(true);
+    show();
+}
+
+void TextEntry::show() {
+    setText(field, text_ + "_");
+    for (const Ref<Label>& caption : letterCaptions) {
+        Label* label = caption.get();
+        if (!label || label->text.size() != 1) continue;
+        const char c = label->text[0];
+        if (std::isalpha(static_cast<unsigned char>(c)))
+            label->text = std::string(1, static_cast<char>(upper_ && keys_ == Keys::Name ? std::toupper(c) : std::tolower(c)));
+        else if (c == '_' || c == '/')
+            label->text = keys_ == Keys::Name ? "_" : "/";
+    }
+}
+
+void TextEntry::type(char c) {
+    if (text_.size() >= kLongest) return;
+    if (letter(c)) c = static_cast<char>(upper_ && keys_ == Keys::Name ? c : std::tolower(c));
+    if (c == '_' && keys_ == Keys::Address) c = '/';
+    text_ += c;
+    // A capital starts a name; the rest follow in lower case, as a phone's keyboard does.
+    if (keys_ == Keys::Name && letter(c)) upper_ = false;
+    show();
+}
+
+void TextEntry::erase() {
+    if (!text_.empty()) text_.pop_back();
+    show();
+}
+
+void TextEntry::shift() {
+    upper_ = !upper_;
+    show();
+}
+
+void TextEntry::done() {
+    const std::string why = check_ ? check_(text_) : std::string{};
+    if (!why.empty()) {
+        setText(hint, why);
+        if (Label* h = hint.get()) h->color = ui::kStreakOrange;
+        return;
+    }
+    if (panel) panel->setActive(false);
+}
+
+void TextEntry::cancel() {
+    if (panel) panel->setActive(false);
+}
+
+TextEntry& buildTextEntry(Scene& scene, Navigation& menu) {
+    GameObject& panel = ui::fullScreenPanel(scene, "TextEntry", ui::kDimmer);
+    auto& entry = scene.create("TextEntryKeys").add<TextEntry>();
+    entry.panel = &panel;
+    GameObject& card = ui::widget(scene, "TextEntryCard", &panel, ui::kCentre, {0, 0}, {1060, 1320});
+    card.add<Image>().color = ui::kCard;
+    entry.title = &ui::text(scene, "TextEntryTitle", &card, {0, 560}, {1000, 110}, "", 70);
+    entry.title->color = ui::kGold;
+    GameObject& box = ui::widget(scene, "TextEntryBox", &card, ui::kCentre, {0, 420}, {980, 130});
+    box.add<Image>().color = {0, 0, 0, 0.45f};
+    entry.field = &ui::text(scene, "TextEntryField", &box, {0, 0}, {940, 120}, "", 64);
+    Label& hint = ui::text(scene, "TextEntryHint", &card, {0, 290}, {1000, 110}, "", 40);
+    hint.wrap = true;
+    entry.hint = &hint;
+
+    auto key = [&](const std::string& id, Vec2 at, Vec2 size, const std::string& caption, std::function<void()> press) {
+        GameObject& k = ui::textButton(scene, id, &card, at, size, kKeyColor, caption, [&menu, press] {
+            menu.playClick();
+            press();
+        });
+        return &k;
+    };
+    float y = 150;
+    for (const char* row : kRows) {
+        const std::string keys = row;
+        const float left = -kKeyStep * static_cast<float>(keys.size() - 1) / 2;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const char c = keys[i];
+            GameObject* k = key(keyId(c), {left + kKeyStep * static_cast<float>(i), y}, {kKeyWidth, kKeyHeight},
+                                std::string(1, c), [&entry, c] { entry.type(c); });
+            if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') entry.letterCaptions.emplace_back(k->child(0)->get<Label>());
+            if (c == ':') entry.colonKey = k;
+        }
+        y -= kRowStep;
+    }
+    entry.shiftKey = key("keyShift", {-400, y}, {180, kKeyHeight}, "Aa", [&entry] { entry.shift(); });
+    entry.spaceKey = key("keySpace", {-40, y}, {500, kKeyHeight}, "space", [&entry] { entry.type(' '); });
+    key("keyErase", {370, y}, {240, kKeyHeight}, "Del", [&entry] { entry.erase(); });
+    y -= kRowStep + 40;
+    ui::textButton(scene, "entryCancel", &card, {-250, y}, {440, 130}, ui::kButton, "Cancel", [&entry, &menu] {
+        menu.playClick();
+        entry.cancel();
+    });
+    ui::textButton(scene, "entryDone", &card, {250, y}, {440, 130}, ui::kGreen, "Done", [&entry, &menu] {
+        menu.playClick();
+        entry.done();
+    });
+    panel.setActive(false);
+    return entry;
+}
+
+}  // namespace swarm

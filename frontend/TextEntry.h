@@ -1,0 +1,58 @@
+#pragma once
+// Typing on a touch screen: a panel with a grid of keys over the scene, for the player's name on
+// the world board and the board's address. What is typed is checked as Done is pressed; the panel
+// stays, saying what is wrong, until it passes or the player cancels.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scenes/Engine.h"
+
+namespace swarm {
+
+class TextEntry : public BehaviourOf<TextEntry> {
+public:
+    // Names take both cases, spaces and - _ .; addresses lower case and : / . -
+    enum class Keys { Name, Address };
+    // The text to keep, or why it cannot be (empty: kept).
+    using Check = std::function<std::string(const std::string& text)>;
+
+    ObjectRef panel;
+    Ref<Label> title, field, hint;
+    std::vector<Ref<Label>> letterCaptions;  // the keys whose caption follows the shift
+    ObjectRef shiftKey, spaceKey, colonKey;
+
+    template <class Self, class Visit>
+    static void publicFields(Self& s, Visit&& v) {
+        v("panel", s.panel); v("title", s.title); v("field", s.field); v("hint", s.hint);
+        v("shiftKey", s.shiftKey); v("spaceKey", s.spaceKey); v("colonKey", s.colonKey);
+    }
+
+    void open(Keys keys, const std::string& heading, const std::string& text, const std::string& advice, Check check);
+    bool isOpen() const { return panel && panel->activeSelf(); }
+    const std::string& text() const { return text_; }
+
+    // Bound to the keys.
+    void type(char c);
+    void erase();
+    void shift();
+    void done();
+    void cancel();
+
+    static constexpr std::size_t kLongest = 64;
+
+private:
+    void show();
+
+    Keys keys_ = Keys::Name;
+    std::string text_, advice_;
+    bool upper_ = true;
+    Check check_;
+};
+
+class Navigation;
+
+// The panel, switched off, over everything built before it; its keys click through `menu`.
+TextEntry& buildTextEntry(Scene& scene, Navigation& menu);
+
+}  // namespace swarm

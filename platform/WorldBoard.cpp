@@ -1,0 +1,523 @@
+#include "platform/WorldBoard.h"
+
+#include <algorithm>
+#include <random>
+
+#include "platform/Json.h"
+#include "platform/Prefs.h"
+#include "platform/Settings.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kStatusNames[] = {"waiting", "queued", "verified", "rejected", "refused", "gone"};
+constexpr const char* kListingNames[] = {"not-asked", "loading", "shown", "failed"};
+
+bool nameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+           c == '_' || c == '.';
+}
+
+bool lowerHex(std::string_view text, std::size_t least, std::size_t most) {
+    return text.size() >= least && text.size() <= most &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+// The ids the board gives its games; anything else from outside never reaches a path.
+bool gameId(std::string_view id) { return lowerHex(id, 1, 64); }
+
+// From the system's source of randomness, never the game's own numbers, which replay.
+std::string randomHex(std::size_t digits) {
+    std::random_device device;
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string out;
+    for (std::size_t i = 0; i < digits; ++i) out += "0123456789abcdef"[digit(device)];
+    return out;
+}
+
+std::optional<WorldBoard::Status> statusNamed(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(kStatusNames); ++i)
+        if (name == kStatusNames[i]) return static_cast<WorldBoard::Status>(i);
+    return std::nullopt;
+}
+
+Json parsedObject(const std::string& body) {
+    if (!nestsNoDeeperThan(body, 4)) return Json::object();
+    Json value = Json::parse(body, nullptr, false);
+    return value.is_object() ? value : Json::object();
+}
+
+std::string textOf(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string{};
+}
+
+std::int32_t numberOf(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number_integer() ? it->get<std::int32_t>() : 0;
+}
+
+// Worth another try later: no answer, or a board that is busy or in trouble.
+bool passing(int status) { return status == 0 || status == 408 || status == 429 || status >= 500; }
+
+// Why a request got no useful answer, in the board's words where it gave some.
+std::string problemOf(const HttpAnswer& answer) {
+    if (answer.status == 0) return answer.problem.empty() ? "no answer" : answer.problem;
+    const std::string said = textOf(parsedObject(answer.body), "error");
+    return said.empty() ? "the board answered " + std::to_string(answer.status) : said;
+}
+
+}  // namespace
+
+const char* toString(WorldBoard::Status status) { return kStatusNames[static_cast<int>(status)]; }
+
+struct WorldBoard::InFlight {
+    enum class Kind { Send, Poll, Board, Fetch, Forget };
+    Kind kind;
+    std::string key;  // the game's file or id
+    std::size_t which = 0;
+};
+
+WorldBoard::WorldBoard(Prefs& prefs, Settings& settings, std::unique_ptr<HttpClient> http)
+    : prefs_(prefs), settings_(settings), http_(std::move(http)) {
+    load();
+}
+
+WorldBoard::~WorldBoard() = default;
+
+bool WorldBoard::validName(std::string_view name) {
+    if (name.size() < 3 || name.size() > 16) return false;
+    if (name.front() == ' ' || name.back() == ' ' || name.find("  ") != std::string_view::npos) return false;
+    return std::all_of(name.begin(), name.end(), nameCharacter);
+}
+
+bool WorldBoard::online() const { return settings_.text(kOnlineSetting, "on") != "off"; }
+
+void WorldBoard::setOnline(bool on) {
+    settings_.setText(kOnlineSetting, on ? "on" : "off");
+    sendAt_ = now_;
+}
+
+std::string WorldBoard::address() const { return serverAddress(settings_.text(kAddressSetting, "")).value_or(""); }
+
+bool WorldBoard::setAddress(std::string_view text) {
+    const auto address = text.empty() ? std::optional<std::string>("") : serverAddress(text);
+    if (!address) return false;
+    if (*address != this->address()) {
+        settings_.setText(kAddressSetting, *address);
+        // Another board: what the last one listed is not this one's.
+        for (Board& board : boards_) board = {};
+        fetched_ = {};
+    }
+    sendAt_ = now_;
+    sendDelay_ = kFirstRetry;
+    return true;
+}
+
+std::string WorldBoard::name() const {
+    const std::string name = settings_.text(kNameSetting, "");
+    return validName(name) ? name : "";
+}
+
+bool WorldBoard::setName(std::string_view name) {
+    if (!validName(name)) return false;
+    settings_.setText(kNameSetting, std::string(name));
+    return true;
+}
+
+WorldBoard::Reach WorldBoard::reach() const {
+    if (!online()) return Reach::Off;
+    if (!http_->sends()) return Reach::NotHere;
+    if (address().empty()) return Reach::NoAddress;
+    return Reach::Ready;
+}
+
+void WorldBoard::offer(Finished game) {
+    offered_ = std::move(game);
+    offerTaken_ = false;
+}
+
+void WorldBoard::withdrawOffer() {
+    offered_.reset();
+    offerTaken_ = false;
+}
+
+WorldBoard::Offer WorldBoard::offerState() const {
+    if (!offered_) return Offer::None;
+    if (offerTaken_) return Offer::Taken;
+    if (offered_->recording.empty() || offered_->recording.size() > kLargestRecording) return Offer::TooLong;
+    switch (reach()) {
+        case Reach::Off: return Offer::Off;
+        case Reach::NotHere: return Offer::NotHere;
+        case Reach::NoAddress: return Offer::NoAddress;
+        case Reach::Ready: break;
+    }
+    if (name().empty()) return Offer::NeedsName;
+    const auto waiting = std::count_if(games_.begin(), games_.end(), [](const Sent& g) { return g.status == Status::Waiting; });
+    if (static_cast<std::size_t>(waiting) >= kMostWaiting) return Offer::Full;
+    return Offer::Ready;
+}
+
+bool WorldBoard::takeOffer(std::string& why) {
+    if (offerState() != Offer::Ready) {
+        why = "the game cannot be put on the board now";
+        return false;
+    }
+    Sent game;
+    game.file = "board-" + randomHex(16) + ".replay.gz";
+    if (!prefs_.keepFile(game.file, offered_->recording, why)) return false;
+    game.name = name();
+    game.score = offered_->score;
+    game.daily = offered_->daily;
+    games_.push_back(std::move(game));
+    forgetOld();
+    store();
+    offerTaken_ = true;
+    sendAt_ = std::min(sendAt_, now_);
+    return true;
+}
+
+bool WorldBoard::ownGame(std::string_view id) const {
+    return std::any_of(games_.begin(), games_.end(), [id](const Sent& g) { return !g.id.empty() && g.id == id; });
+}
+
+WorldBoard::Sent* WorldBoard::gameWithId(std::string_view id) {
+    for (Sent& game : games_)
+        if (game.id == id) return &game;
+    return nullptr;
+}
+
+void WorldBoard::load() {
+    const auto it = prefs_.all().find(kGamesPref);
+    if (it == prefs_.all().end() || !it->is_array()) return;
+    for (const Json& item : *it) {
+        if (!item.is_object()) continue;
+        Sent game;
+        const auto status = statusNamed(textOf(item, "status"));
+        if (!status) continue;
+        game.status = *status;
+        game.file = textOf(item, "file");
+        game.name = textOf(item, "name");
+        game.score = numberOf(item, "score");
+        if (const std::string daily = textOf(item, "daily"); !daily.empty()) game.daily = daily;
+        game.id = textOf(item, "id");
+        game.verifiedScore = numberOf(item, "verifiedScore");
+        game.reason = textOf(item, "reason");
+        game.detail = textOf(item, "detail");
+        // What cannot be sent or asked after is of no use.
+        if (game.status == Status::Waiting ? !Prefs::plainFileName(game.file) : (!game.id.empty() && !gameId(game.id)))
+            continue;
+        games_.push_back(std::move(game));
+    }
+}
+
+void WorldBoard::store() {
+    Json list = Json::array();
+    for (const Sent& game : games_) {
+        Json item;
+        item["file"] = game.file.empty() ? Json(nullptr) : Json(game.file);
+        item["name"] = game.name;
+        item["score"] = game.score;
+        item["daily"] = game.daily ? Json(*game.daily) : Json(nullptr);
+        item["id"] = game.id.empty() ? Json(nullptr) : Json(game.id);
+        item["status"] = toString(game.status);
+        item["verifiedScore"] = game.verifiedScore;
+        item["reason"] = game.reason;
+        item["detail"] = game.detail;
+        list.push_back(std::move(item));
+    }
+    prefs_.change([list = std::move(list)](Json& values) {
+        values[kGamesPref] = list;
+        return Prefs::Unread{};
+    });
+    prefs_.save();
+}
+
+// The oldest games that wait no more go first.
+void WorldBoard::forgetOld() {
+    while (games_.size() > kMostRemembered) {
+        const auto old = std::find_if(games_.begin(), games_.end(), [](const Sent& g) { return g.status != Status::Waiting; });
+        if (old == games_.end()) return;
+        polls_.erase(old->id);
+        games_.erase(old);
+    }
+}
+
+const std::string& WorldBoard::deviceKey() {
+    if (deviceKey_.empty()) {
+        deviceKey_ = prefs_.getString(kDeviceKeyPref);
+        if (!lowerHex(deviceKey_, kDeviceKeyDigits, kDeviceKeyDigits)) {
+            deviceKey_ = randomHex(kDeviceKeyDigits);
+            prefs_.setString(kDeviceKeyPref, deviceKey_);
+            prefs_.save();
+        }
+    }
+    return deviceKey_;
+}
+
+HttpRequest WorldBoard::request(HttpRequest::Method method, const std::string& path) const {
+    HttpRequest request;
+    request.method = method;
+    request.url = address() + path;
+    return request;
+}
+
+void WorldBoard::deliver(double now) {
+    now_ = now;
+    for (const HttpAnswer& answer : http_->take()) {
+        const auto it = inFlight_.find(answer.request);
+        if (it == inFlight_.end()) continue;
+        const std::unique_ptr<InFlight> asked = std::move(it->second);
+        inFlight_.erase(it);
+        switch (asked->kind) {
+            case InFlight::Kind::Send: answerSend(asked->key, answer); break;
+            case InFlight::Kind::Poll: answerPoll(asked->key, answer); break;
+            case InFlight::Kind::Board: answerBoard(asked->which, answer); break;
+            case InFlight::Kind::Fetch: answerFetch(answer); break;
+            case InFlight::Kind::Forget: answerForget(answer); break;
+        }
+    }
+    if (reach() == Reach::Ready) sendDue();
+}
+
+void WorldBoard::sendDue() {
+    if (!sending_ && now_ >= sendAt_) {
+        for (Sent& game : games_) {
+            if (game.status != Status::Waiting) continue;
+            std::string why;
+            const auto bytes = prefs_.readFile(game.file, kLargestRecording, why);
+            if (!bytes) {
+                game.status = Status::Refused;
+                game.reason = "lost";
+                game.detail = why;
+                game.file.clear();
+                store();
+                continue;
+            }
+            HttpRequest post = request(HttpRequest::Method::Post, "/v1/games");
+            post.headers = {{"X-Player-Name", game.name}, {"X-Device-Key", deviceKey()}};
+            post.body = *bytes;
+            post.contentType = "application/gzip";
+            inFlight_[http_->send(std::move(post))] = std::make_unique<InFlight>(InFlight{InFlight::Kind::Send, game.file});
+            sending_ = true;
+            break;
+        }
+    }
+    for (const Sent& game : games_) {
+        if (game.status != Status::Queued || game.id.empty()) continue;
+        Poll& poll = polls_[game.id];
+        if (poll.asked || now_ < poll.at) continue;
+        poll.asked = true;
+        inFlight_[http_->send(request(HttpRequest::Method::Get, "/v1/games/" + game.id))] =
+            std::make_unique<InFlight>(InFlight{InFlight::Kind::Poll, game.id});
+    }
+}
+
+void WorldBoard::answerSend(const std::string& file, const HttpAnswer& answer) {
+    sending_ = false;
+    // The game may have been forgotten meanwhile.
+    auto game = std::find_if(games_.begin(), games_.end(), [&](const Sent& g) { return g.status == Status::Waiting && g.file == file; });
+    if (game == games_.end()) return;
+    const Json body = parsedObject(answer.body);
+    const std::string id = textOf(body, "id");
+    if ((answer.status == 200 || answer.status == 202) && gameId(id)) {
+        prefs_.removeFile(game->file);
+        game->file.clear();
+        game->id = id;
+        game->status = Status::Queued;
+        polls_[id] = Poll{now_ + kFirstPoll};
+        sendDelay_ = kFirstRetry;
+        sendAt_ = now_;
+        store();
+        return;
+    }
+    if (passing(answer.status) || answer.status == 200 || answer.status == 202) {
+        sendAt_ = now_ + (answer.retryAfter ? std::max(*answer.retryAfter, 0.0) : sendDelay_);
+        sendDelay_ = std::min(sendDelay_ * 2, kLongestRetry);
+        return;
+    }
+    // Refused for good: no try would do better.
+    prefs_.removeFile(game->file);
+    game->file.clear();
+    game->status = Status::Refused;
+    game->reason = textOf(body, "code");
+    if (game->reason.empty()) game->reason = std::to_string(answer.status);
+    game->detail = textOf(body, "error");
+    sendAt_ = now_;
+    store();
+}
+
+void WorldBoard::answerPoll(const std::string& id, const HttpAnswer& answer) {
+    Sent* game = gameWithId(id);
+    auto poll = polls_.find(id);
+    if (!game || poll == polls_.end() || game->status != Status::Queued) return;
+    poll->second.asked = false;
+    const Json body = parsedObject(answer.body);
+    const std::string status = textOf(body, "status");
+    if (answer.status == 404) {
+        game->status = Status::Gone;
+    } else if (answer.status == 200 && status == "verified") {
+        game->status = Status::Verified;
+        game->verifiedScore = numberOf(body, "score");
+    } else if (answer.status == 200 && status == "rejected") {
+        game->status = Status::Rejected;
+        game->reason = textOf(body, "reason");
+        game->detail = textOf(body, "detail");
+    } else {
+        Poll& p = poll->second;
+        p.at = now_ + (answer.retryAfter ? std::max(*answer.retryAfter, 0.0) : p.delay);
+        p.delay = std::min(p.delay * 2, kLongestPoll);
+        return;
+    }
+    polls_.erase(poll);
+    store();
+}
+
+void WorldBoard::refresh(Which which, const std::string& today) {
+    const std::size_t index = which == Which::Daily ? 0 : 1;
+    Board& board = boards_[index];
+    if (board.listing == Listing::Loading) return;
+    board = {};
+    if (reach() != Reach::Ready) return;
+    board.listing = Listing::Loading;
+    board.day = today;
+    const std::string query = which == Which::Daily ? "daily=" + today : "all";
+    inFlight_[http_->send(request(HttpRequest::Method::Get, "/v1/board?" + query))] =
+        std::make_unique<InFlight>(InFlight{InFlight::Kind::Board, {}, index});
+}
+
+void WorldBoard::answerBoard(std::size_t which, const HttpAnswer& answer) {
+    Board& board = boards_[which];
+    if (board.listing != Listing::Loading) return;
+    const Json body = answer.status == 200 && nestsNoDeeperThan(answer.body, 4) ? Json::parse(answer.body, nullptr, false) : Json();
+    const auto entries = body.is_object() ? body.find("entries") : Json::const_iterator{};
+    if (!body.is_object() || entries == body.end() || !entries->is_array()) {
+        board.listing = Listing::Failed;
+        board.unreachable = answer.status == 0;
+        board.problem = answer.status == 200 ? "the board's answer could not be read" : problemOf(answer);
+        return;
+    }
+    for (const Json& item : *entries) {
+        if (!item.is_object()) continue;
+        Entry entry;
+        entry.rank = numberOf(item, "rank");
+        entry.name = textOf(item, "name");
+        entry.score = numberOf(item, "score");
+        entry.date = textOf(item, "date");
+        entry.id = textOf(item, "id");
+        if (!gameId(entry.id)) entry.id.clear();
+        entry.own = ownGame(entry.id);
+        board.entries.push_back(std::move(entry));
+    }
+    board.listing = Listing::Shown;
+}
+
+void WorldBoard::fetchRecording(const std::string& id) {
+    if (fetched_.listing == Listing::Loading && fetched_.id == id) return;
+    fetched_ = {};
+    fetched_.id = id;
+    if (!gameId(id)) {
+        fetched_.listing = Listing::Failed;
+        fetched_.problem = "no game of the board's";
+        return;
+    }
+    if (reach() != Reach::Ready) {
+        fetched_.listing = Listing::Failed;
+        fetched_.unreachable = true;
+        fetched_.problem = "the board cannot be reached from here";
+        return;
+    }
+    fetched_.listing = Listing::Loading;
+    inFlight_[http_->send(request(HttpRequest::Method::Get, "/v1/games/" + id + "/recording"))] =
+        std::make_unique<InFlight>(InFlight{InFlight::Kind::Fetch, id});
+}
+
+void WorldBoard::answerFetch(const HttpAnswer& answer) {
+    if (fetched_.listing != Listing::Loading) return;
+    if (answer.status == 200 && !answer.body.empty() && answer.body.size() <= kLargestRecording) {
+        fetched_.listing = Listing::Shown;
+        fetched_.recording = answer.body;
+        return;
+    }
+    fetched_.listing = Listing::Failed;
+    fetched_.unreachable = answer.status == 0;
+    fetched_.problem = answer.status == 404 ? "the game is not on the board" : answer.status == 200 ? "the recording is too large" : problemOf(answer);
+}
+
+void WorldBoard::forgetDevice() {
+    if (forgetting_.listing == Listing::Loading) return;
+    forgetting_ = {};
+    if (reach() != Reach::Ready) {
+        forgetting_.listing = Listing::Failed;
+        forgetting_.unreachable = true;
+        forgetting_.problem = "the board cannot be reached from here";
+        return;
+    }
+    forgetting_.listing = Listing::Loading;
+    inFlight_[http_->send(request(HttpRequest::Method::Delete, "/v1/devices/" + deviceKey()))] =
+        std::make_unique<InFlight>(InFlight{InFlight::Kind::Forget, {}});
+}
+
+void WorldBoard::answerForget(const HttpAnswer& answer) {
+    const Json body = parsedObject(answer.body);
+    if (answer.status != 200) {
+        forgetting_.listing = Listing::Failed;
+        forgetting_.unreachable = answer.status == 0;
+        forgetting_.problem = problemOf(answer);
+        return;
+    }
+    forgetting_.listing = Listing::Shown;
+    forgetting_.deleted = numberOf(body, "deleted");
+    // Gone from the board, so from here: those still waiting too.
+    for (const Sent& game : games_)
+        if (!game.file.empty()) prefs_.removeFile(game.file);
+    games_.clear();
+    polls_.clear();
+    for (Board& board : boards_)
+        for (Entry& entry : board.entries) entry.own = false;
+    store();
+}
+
+Json WorldBoard::state() const {
+    static constexpr const char* kReach[] = {"off", "no-address", "not-here", "ready"};
+    static constexpr const char* kOffers[] = {"none", "too-long", "off", "no-address", "not-here", "needs-name", "full", "ready", "taken"};
+    Json out;
+    out["reach"] = kReach[static_cast<int>(reach())];
+    out["online"] = online();
+    out["address"] = address();
+    out["name"] = name();
+    out["offer"] = kOffers[static_cast<int>(offerState())];
+    Json games = Json::array();
+    for (const Sent& game : games_) {
+        Json item;
+        item["id"] = game.id.empty() ? Json(nullptr) : Json(game.id);
+        item["status"] = toString(game.status);
+        item["score"] = game.score;
+        item["verifiedScore"] = game.status == Status::Verified ? Json(game.verifiedScore) : Json(nullptr);
+        item["reason"] = game.reason.empty() ? Json(nullptr) : Json(game.reason);
+        item["daily"] = game.daily ? Json(*game.daily) : Json(nullptr);
+        games.push_back(std::move(item));
+    }
+    out["games"] = std::move(games);
+    Json boards;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Board& board = boards_[i];
+        Json b;
+        b["listing"] = kListingNames[static_cast<int>(board.listing)];
+        b["unreachable"] = board.unreachable;
+        b["problem"] = board.problem;
+        Json entries = Json::array();
+        for (const Entry& entry : board.entries)
+            entries.push_back({{"rank", entry.rank}, {"name", entry.name}, {"score", entry.score}, {"id", entry.id}, {"own", entry.own}});
+        b["entries"] = std::move(entries);
+        boards[i == 0 ? "daily" : "all"] = std::move(b);
+    }
+    out["boards"] = std::move(boards);
+    out["fetched"] = {{"listing", kListingNames[static_cast<int>(fetched_.listing)]}, {"id", fetched_.id},
+                      {"problem", fetched_.problem}};
+    out["forgetting"] = {{"listing", kListingNames[static_cast<int>(forgetting_.listing)]},
+                         {"deleted", forgetting_.deleted}, {"problem", forgetting_.problem}};
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,197 @@
+#pragma once
+// The world board as the game reaches it: games put on it, its two lists, a game of it fetched to
+// be watched, and a device's games taken off it (the server's protocol is in board/Api.h).
+//
+// Nothing goes anywhere until the player has set the board's address, and nothing at all while
+// online features are off. A game put on the board waits in the preferences, its recording in a
+// file beside them, until the board has taken it, so that it survives the game being killed; a
+// try that finds no network, or a board that asks it to wait (429, 503, with Retry-After), is
+// made again later, each time twice as late up to kLongestRetry. Once taken, the game is asked
+// after until the board has verified or rejected it.
+//
+// It runs on the main thread: the requests' answers come in between frames (deliver()), and
+// reach only what the board's screens show, never the game's rules, its state or a recording.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Http.h"
+#include "platform/JsonFwd.h"
+
+namespace platform {
+
+class Prefs;
+class Settings;
+
+class WorldBoard {
+public:
+    // In the settings: the board's address ("" for none), online features ("on" or "off"), the
+    // player's name on the board.
+    static constexpr const char* kAddressSetting = "boardAddress";
+    static constexpr const char* kOnlineSetting = "online";
+    static constexpr const char* kNameSetting = "boardName";
+    // In the preferences: the device's key, and the games sent from it, oldest first:
+    //   [{"file": FILE or null, "name", "score", "daily": DATE or null, "id": ID or null,
+    //     "status": "waiting"|"queued"|"verified"|"rejected"|"refused"|"gone",
+    //     "verifiedScore", "reason", "detail"}, ...]
+    static constexpr const char* kDeviceKeyPref = "BoardDeviceKey";
+    static constexpr const char* kGamesPref = "BoardGames";
+
+    // Games waiting to be sent at once (their files, a few hundred KB each, share the page's
+    // storage), and games remembered in all.
+    static constexpr std::size_t kMostWaiting = 5;
+    static constexpr std::size_t kMostRemembered = 30;
+    // The largest recording the board takes.
+    static constexpr std::size_t kLargestRecording = 256 * 1024;
+    // Seconds before a failed send goes again: doubled each time up to the longest.
+    static constexpr double kFirstRetry = 2, kLongestRetry = 300;
+    // Seconds between asking after a queued game, likewise.
+    static constexpr double kFirstPoll = 1, kLongestPoll = 30;
+    static constexpr std::size_t kDeviceKeyDigits = 32;
+
+    WorldBoard(Prefs& prefs, Settings& settings, std::unique_ptr<HttpClient> http);
+    ~WorldBoard();
+    WorldBoard(const WorldBoard&) = delete;
+    WorldBoard& operator=(const WorldBoard&) = delete;
+
+    // 3 to 16 of A-Z a-z 0-9 space - _ . with no space at either end and no two together: the
+    // names the board takes.
+    static bool validName(std::string_view name);
+
+    // What the player has set.
+    bool online() const;
+    void setOnline(bool on);
+    std::string address() const;
+    // Empty clears it; false (and nothing changes) for text that is no server's address.
+    bool setAddress(std::string_view text);
+    std::string name() const;
+    // False (and nothing changes) for a name the board would refuse.
+    bool setName(std::string_view name);
+
+    // Whether the board can be reached from here at all.
+    enum class Reach { Off, NoAddress, NotHere, Ready };
+    Reach reach() const;
+
+    // The game that has just ended, which the player may put on the board until the next begins.
+    struct Finished {
+        std::string recording;  // gzip-compressed
+        std::int32_t score = 0;
+        std::optional<std::string> daily;
+    };
+    void offer(Finished game);
+    void withdrawOffer();
+    enum class Offer { None, TooLong, Off, NoAddress, NotHere, NeedsName, Full, Ready, Taken };
+    Offer offerState() const;
+    // Puts the game offered on the board: it waits in the preferences until it is sent. False,
+    // with the reason in `why`, when it cannot be (offerState() is not Ready, or its file could
+    // not be kept).
+    bool takeOffer(std::string& why);
+
+    enum class Status { Waiting, Queued, Verified, Rejected, Refused, Gone };
+    struct Sent {
+        std::string file;  // its recording while it waits
+        std::string name;
+        std::int32_t score = 0;
+        std::optional<std::string> daily;
+        std::string id;  // once the board has taken it
+        Status status = Status::Waiting;
+        std::int32_t verifiedScore = 0;
+        std::string reason, detail;  // of a game rejected or refused
+    };
+    // Oldest first.
+    const std::vector<Sent>& games() const { return games_; }
+    bool ownGame(std::string_view id) const;
+
+    enum class Which { Daily, All };
+    struct Entry {
+        int rank = 0;
+        std::string name;
+        std::int32_t score = 0;
+        std::string date, id;
+        bool own = false;
+    };
+    enum class Listing { NotAsked, Loading, Shown, Failed };
+    struct Board {
+        Listing listing = Listing::NotAsked;
+        std::string day;  // of the daily board
+        std::vector<Entry> entries;
+        bool unreachable = false;  // failed for want of an answer, not by the board's
+        std::string problem;
+    };
+    // Asks for the board again; the daily one for `today`, "YYYY-MM-DD".
+    void refresh(Which which, const std::string& today);
+    const Board& board(Which which) const { return boards_[which == Which::Daily ? 0 : 1]; }
+
+    // A verified game's recording, to be watched.
+    struct Fetched {
+        Listing listing = Listing::NotAsked;
+        std::string id;
+        std::string recording;  // gzip
+        bool unreachable = false;
+        std::string problem;
+    };
+    void fetchRecording(const std::string& id);
+    const Fetched& fetched() const { return fetched_; }
+
+    // Takes every game of this device off the board, and forgets them here.
+    struct Forgetting {
+        Listing listing = Listing::NotAsked;
+        int deleted = 0;
+        bool unreachable = false;
+        std::string problem;
+    };
+    void forgetDevice();
+    const Forgetting& forgetting() const { return forgetting_; }
+
+    // Between frames, at `now` (the run's real seconds): the answers that came in, and the
+    // sends and questions that are due.
+    void deliver(double now);
+
+    // For the automation interface.
+    Json state() const;
+
+private:
+    struct InFlight;
+    void load();
+    void store();
+    const std::string& deviceKey();
+    HttpRequest request(HttpRequest::Method method, const std::string& path) const;
+    void sendDue();
+    void answerSend(const std::string& file, const HttpAnswer& answer);
+    void answerPoll(const std::string& id, const HttpAnswer& answer);
+    void answerBoard(std::size_t which, const HttpAnswer& answer);
+    void answerFetch(const HttpAnswer& answer);
+    void answerForget(const HttpAnswer& answer);
+    Sent* gameWithId(std::string_view id);
+    void forgetOld();
+
+    Prefs& prefs_;
+    Settings& settings_;
+    std::unique_ptr<HttpClient> http_;
+    std::optional<Finished> offered_;
+    bool offerTaken_ = false;
+    std::vector<Sent> games_;
+    std::string deviceKey_;
+    std::map<std::uint64_t, std::unique_ptr<InFlight>> inFlight_;
+    double now_ = 0;
+    // Sending: when the next try is due, and how long the one after waits.
+    double sendAt_ = 0, sendDelay_ = kFirstRetry;
+    bool sending_ = false;
+    struct Poll {
+        double at = 0, delay = kFirstPoll;
+        bool asked = false;
+    };
+    std::map<std::string, Poll> polls_;
+    Board boards_[2];
+    Fetched fetched_;
+    Forgetting forgetting_;
+};
+
+const char* toString(WorldBoard::Status status);
+
+}  // namespace platform
