@@ -37,12 +37,12 @@ const bool kReplyFieldsReserved = [] {
                                             "sceneLoads", "buttons", "splashAlpha", "playButton", "adverts", "result",
                                             "light", "music", "spiders", "gameOver", "beamFiring", "revives",
                                             "LoaderBar", "bladeBar", "labels", "objects", "places", "endSummary",
-                                            "daily", "watching"});
+                                            "daily", "watching", "board"});
     return true;
 }();
 
-constexpr std::string_view kCommands[] = {"load",  "step",     "touch",  "state", "sounds",
-                                          "prefs", "settings", "notify", "press", "quit"};
+constexpr std::string_view kCommands[] = {"load",     "step",   "touch", "state", "sounds", "prefs",
+                                          "settings", "notify", "press", "board", "quit"};
 // What an error quotes of a command, at most.
 constexpr std::size_t kLongestQuote = 60;
 constexpr std::size_t kLongestError = 300;
@@ -230,6 +230,7 @@ Json Control::run(const Json& command) {
     if (name == "touch") return touch(command);
     if (name == "press") return press(command);
     if (name == "notify") return notify(command);
+    if (name == "board") return board(command);
     onlyFields(command, {});
     if (name == "state") return state();
     if (name == "sounds") return sounds();
@@ -348,6 +349,37 @@ Json Control::notify(const Json& command) {
     return {{"shown", session_.push().receive(notification)}};
 }
 
+Json Control::board(const Json& command) {
+    onlyFields(command, {"name", "address", "online", "refresh", "fetch", "forget"});
+    platform::WorldBoard& board = session_.engine().board();
+    // Every field is checked before any is carried out, so a refused command changes nothing.
+    const auto name = command.contains("name") ? std::optional(text(command, "name")) : std::nullopt;
+    if (name && !platform::WorldBoard::validName(*name))
+        throw CommandError{"\"name\" must be 3 to 16 of A-Z a-z 0-9 space - _ . with no space at either end "
+                           "or two together, not \"" + excerpt(*name) + "\""};
+    const auto address = command.contains("address") ? std::optional(text(command, "address")) : std::nullopt;
+    if (address && !address->empty() && !platform::serverAddress(*address))
+        throw CommandError{"\"address\" must be http://HOST:PORT (or https://), or \"\" for none, not \"" +
+                           excerpt(*address) + "\""};
+    const Json* online = field(command, "online", false);
+    if (online && !online->is_boolean()) throw CommandError{"\"online\" must be true or false"};
+    const auto refresh = command.contains("refresh") ? std::optional(text(command, "refresh")) : std::nullopt;
+    if (refresh && *refresh != "daily" && *refresh != "all")
+        throw CommandError{"\"refresh\" must be daily or all, not \"" + excerpt(*refresh) + "\""};
+    const auto fetch = command.contains("fetch") ? std::optional(text(command, "fetch")) : std::nullopt;
+    const Json* forget = field(command, "forget", false);
+    if (forget && *forget != true) throw CommandError{"\"forget\" takes true only"};
+    if (name) board.setName(*name);
+    if (address) board.setAddress(*address);
+    if (online) board.setOnline(online->get<bool>());
+    if (refresh)
+        board.refresh(*refresh == "daily" ? platform::WorldBoard::Which::Daily : platform::WorldBoard::Which::All,
+                      session_.engine().device().today());
+    if (fetch) board.fetchRecording(*fetch);
+    if (forget) board.forgetDevice();
+    return {{"board", board.state()}};
+}
+
 Json Control::sounds() {
     Json events = Json::array();
     std::size_t dropped = 0;
@@ -395,6 +427,7 @@ Json Control::state() {
     const auto daily = engine.hasScene() ? dailyGameOf(engine.scene()) : std::nullopt;
     out["daily"] = daily ? Json(toString(*daily)) : Json(nullptr);
     out["watching"] = run_.theatre().state();
+    out["board"] = engine.board().state();
     out.update(platform::SharedStatics::all().stateOfPlay());
     out["light"] = lightState(engine);
     out["music"] = musicPlaying(engine);

@@ -31,11 +31,11 @@
 //                                          where the scene has none), result ("running",
 //                                          "won", "lost"); daily (the date of the daily game in
 //                                          play, "YYYY-MM-DD", else null); watching (a game watched
-//                                          again in the watch scene: {stage ("checking",
+//                                          again in the watch scene: {stage ("fetching", "checking",
 //                                          "verified", "playing", "ended" or "refused"), frame and
 //                                          frames of its recording (null before it plays),
 //                                          verified and score (of a file's check, else null)}, or
-//                                          null); every shared static that is state of
+//                                          null); board (as the board command replies); every shared static that is state of
 //                                          play, by name (score, spiderCounter, inRow, adPlayed,
 //                                          MainMenu.adPlayed, handActive, GameIsPaused,
 //                                          frozenActive, cure, bubblePopped, and any a feature
@@ -59,6 +59,25 @@
 //   {"cmd":"notify","title":T,"body":B}    a push notification arrives; replies how it was
 //                                          shown ("desktop", or why not)
 //   {"cmd":"press","button":B}             press a button as a tap on it would
+//   {"cmd":"board"[,"name":N][,"address":A][,"online":O][,"refresh":"daily"|"all"][,"fetch":ID]
+//          [,"forget":true]}              the world board as its screens show it, after setting
+//                                          the player's name (3 to 16 of A-Z a-z 0-9 space - _ .),
+//                                          the board's address ("http://HOST:PORT", "" for none),
+//                                          online features on or off (true, false), asking for a
+//                                          board, fetching a game's recording or taking this
+//                                          device's games off the board, in that order: board
+//                                          {reach ("off", "no-address", "not-here", "ready"),
+//                                          online, address, name, offer (of the game just ended:
+//                                          "none", "too-long", "off", "no-address", "not-here",
+//                                          "needs-name", "full", "ready", "taken"), games [{id,
+//                                          status ("waiting", "queued", "verified", "rejected",
+//                                          "refused", "gone"), score, verifiedScore, reason,
+//                                          daily}] oldest first, boards {daily, all: {listing
+//                                          ("not-asked", "loading", "shown", "failed"),
+//                                          unreachable, problem, entries [{rank, name, score, id,
+//                                          own}]}}, fetched and forgetting {listing, problem, ...}}
+//                                          (the state reply has it too). A name or address the
+//                                          board would refuse is an error, and nothing is set.
 //   {"cmd":"quit"}
 //
 // Limits, each answered with ok:false when passed: a line nests arrays and objects at most
@@ -108,6 +127,7 @@ private:
     Json sounds();
     Json press(const Json& command);
     Json notify(const Json& command);
+    Json board(const Json& command);
 
     GameRun& run_;
     Session& session_;

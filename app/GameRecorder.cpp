@@ -28,6 +28,8 @@ void GameRecorder::beforeFrame(Session& session, float dt) {
     Engine& engine = session.engine();
     if (const auto pending = engine.pendingLoad()) {
         recorder_.reset();
+        // The end screen that offered the last game is going.
+        engine.board().withdrawOffer();
         if (pending->scene == kGameScene) begin(session, pending->launch);
     }
     if (recorder_) recorder_->beforeFrame(engine, dt);
@@ -80,6 +82,7 @@ void GameRecorder::keep(Session& session) {
     game.score = displayedScore(display ? display->text : std::string{});
     if (daily_) game.daily = dateNamed(*daily_);
     game.recording = platform::gzipped(text);
+    engine.board().offer({game.recording, game.score, daily_});
     std::string why;
     if (!keepFinishedGame(engine.prefs(), game, why))
         std::cerr << "spider-swarm: the recording of the game just played could not be kept: " << why << "\n";

@@ -1,5 +1,6 @@
 #include "app/Scenes.h"
 
+#include "frontend/BoardScreen.h"
 #include "frontend/HighScoreScreen.h"
 #include "frontend/MenuScene.h"
 #include "frontend/Navigation.h"
@@ -27,6 +28,7 @@ void registerScenes(Engine& engine) {
     engine.addScene(kGameScene, afresh(buildGameScene));
     engine.addScene(kHighScoreScene, afresh([](Scene& scene) { buildHighScoreScene(scene, kGameScene); }));
     engine.addScene(kWatchScene, afresh([](Scene& scene) { buildWatchScene(scene, kHighScoreScene); }));
+    engine.addScene(kBoardScene, afresh(buildBoardScene));
 }
 
 }  // namespace swarm

@@ -75,6 +75,7 @@ void Theatre::afterFrame(float dt) {
     }
     switch (stage_) {
         case Stage::Idle: open(*screen); break;
+        case Stage::Fetching: fetched(*screen); break;
         case Stage::Checking:
             inTurn([&] { check_->advance(1); }, [&] { return !check_->done(); });
             if (!check_->done()) {
@@ -117,14 +118,13 @@ void Theatre::open(WatchScreen& screen) {
         if (!opened) return refuse(screen, "Nothing to watch", "No file was opened.");
         if (!opened->problem.empty())
             return refuse(screen, "Not verified", "The file " + opened->name + " cannot be opened: " + opened->problem + "." + kNotKept);
-        try {
-            check_ = std::make_unique<Verification>(opened->bytes);
-        } catch (const std::runtime_error& e) {
-            return refuse(screen, "Cannot check it here", e.what());
-        }
-        stage_ = Stage::Checking;
-        screen.showChecking(0);
-        return;
+        return check(screen, opened->bytes);
+    }
+    if (wanted->kind == WatchScreen::Wanted::Kind::Board) {
+        // The board has verified it, but it is checked here too before it is called so.
+        own.board().fetchRecording(wanted->boardId);
+        stage_ = Stage::Fetching;
+        return fetched(screen);
     }
     const auto& values = own.prefs().all();
     const bool byDay = wanted->kind == WatchScreen::Wanted::Kind::Day;
@@ -142,6 +142,29 @@ void Theatre::open(WatchScreen& screen) {
     fileName_ = "spider-swarm-" + (byDay ? "daily-" + toString(wanted->day) + "-" : std::string{}) +
                 std::to_string(score.value_or(0)) + ".replay.gz";
     play(screen);
+}
+
+void Theatre::check(WatchScreen& screen, const std::string& bytes) {
+    try {
+        check_ = std::make_unique<Verification>(bytes);
+    } catch (const std::runtime_error& e) {
+        return refuse(screen, "Cannot check it here", e.what());
+    }
+    stage_ = Stage::Checking;
+    screen.showChecking(0);
+}
+
+void Theatre::fetched(WatchScreen& screen) {
+    const platform::WorldBoard::Fetched& fetched = run_.engine().board().fetched();
+    switch (fetched.listing) {
+        case platform::WorldBoard::Listing::Shown: return check(screen, fetched.recording);
+        case platform::WorldBoard::Listing::Failed:
+            return refuse(screen, fetched.unreachable ? "Offline" : "Cannot be fetched",
+                          (fetched.unreachable ? "The world board cannot be reached: " : "The world board did not give the game: ") +
+                              fetched.problem + ".");
+        case platform::WorldBoard::Listing::NotAsked:
+        case platform::WorldBoard::Listing::Loading: screen.showFetching(); break;
+    }
 }
 
 void Theatre::play(WatchScreen& screen) {
@@ -235,7 +258,7 @@ void Theatre::stop() {
 
 Json Theatre::state() const {
     if (stage_ == Stage::Idle) return nullptr;
-    static constexpr const char* kStages[] = {"idle", "checking", "verified", "playing", "ended", "refused"};
+    static constexpr const char* kStages[] = {"idle", "fetching", "checking", "verified", "playing", "ended", "refused"};
     Json out;
     out["stage"] = kStages[static_cast<int>(stage_)];
     out["frame"] = watched_ ? Json(watched_->engine().time().frameCount) : Json(nullptr);

@@ -41,8 +41,10 @@ public:
     Json state() const;
 
 private:
-    enum class Stage { Idle, Checking, Verified, Playing, Ended, Refused };
+    enum class Stage { Idle, Fetching, Checking, Verified, Playing, Ended, Refused };
     void open(WatchScreen& screen);
+    void check(WatchScreen& screen, const std::string& bytes);
+    void fetched(WatchScreen& screen);
     void play(WatchScreen& screen);
     void playFrames(WatchScreen& screen, float dt);
     void refuse(WatchScreen& screen, const std::string& heading, const std::string& why);

@@ -1,11 +1,13 @@
 #include "frontend/MenuScene.h"
 
+#include "frontend/BoardScreen.h"
 #include "frontend/ButtonPress.h"
 #include "frontend/Navigation.h"
 #include "frontend/PlayButton.h"
 #include "frontend/SaveNotice.h"
 #include "frontend/ScreenFit.h"
 #include "frontend/SettingsCard.h"
+#include "frontend/TextEntry.h"
 #include "frontend/WatchButtons.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Ui.h"
@@ -15,12 +17,13 @@ namespace swarm {
 
 namespace {
 
-GameObject& buildSettings(Scene& scene, Navigation& menu) {
+GameObject& buildSettings(Scene& scene, Navigation& menu, std::shared_ptr<TextEntry*> entry) {
     GameObject& panel = ui::fullScreenPanel(scene, "MenuSettings", ui::kDimmer);
-    GameObject& card = ui::widget(scene, "MenuSettingsCard", &panel, ui::kCentre, {0, 0}, {920, 1300});
+    GameObject& card = ui::widget(scene, "MenuSettingsCard", &panel, ui::kCentre, {0, 0}, {920, 1720});
     card.add<Image>().color = ui::kCard;
-    ui::text(scene, "SettingsTitle", &card, {0, 530}, {800, 140}, "Settings", 100).color = ui::kGold;
-    const float below = buildSettingsRows(scene, card, 360);
+    ui::text(scene, "SettingsTitle", &card, {0, 740}, {800, 140}, "Settings", 100).color = ui::kGold;
+    const float online = buildSettingsRows(scene, card, 570);
+    const float below = buildBoardSettingsRows(scene, card, online, [entry]() -> TextEntry& { return **entry; });
     ui::textButton(scene, "settingsDone", &card, {0, below - 60}, {560, 130}, ui::kGreen, "Done", [&panel, &menu] {
         menu.playClick();
         panel.setActive(false);
@@ -54,12 +57,17 @@ void buildMenuScene(Scene& scene) {
     lockWhileLoading(scene, play);
     addDailyEntry(scene, menu, throughAdvert);
 
-    ui::iconButton(scene, "scores", nullptr, ui::kBottom, {-190, 170}, 170, "sprites/ui_trophy.svg",
+    ui::iconButton(scene, "scores", nullptr, ui::kBottom, {-250, 170}, 170, "sprites/ui_trophy.svg",
                    [&menu] { menu.GoTo(kHighScoreScene); });
-    GameObject& open = ui::iconButton(scene, "settings", nullptr, ui::kBottom, {190, 170}, 170,
+    ui::iconButton(scene, "board", nullptr, ui::kBottom, {0, 170}, 170, "sprites/ui_board.svg",
+                   [&menu] { menu.GoTo(kBoardScene); });
+    GameObject& open = ui::iconButton(scene, "settings", nullptr, ui::kBottom, {250, 170}, 170,
                                       "sprites/ui_settings.svg", {});
     // Made after the buttons, so the settings cover them.
-    GameObject& settings = buildSettings(scene, menu);
+    auto entry = std::make_shared<TextEntry*>(nullptr);
+    GameObject& settings = buildSettings(scene, menu, entry);
+    // The board's address and the player's name are typed over the settings.
+    *entry = &buildTextEntry(scene, menu);
     open.get<Button>()->onClick = [&settings, &menu] {
         menu.playClick();
         settings.setActive(true);

@@ -6,13 +6,14 @@
 #include "frontend/ButtonPress.h"
 #include "frontend/Navigation.h"
 #include "frontend/ScreenFit.h"
+#include "scenes/SceneNames.h"
 #include "scenes/Ui.h"
 
 namespace swarm {
 
 namespace {
 
-constexpr std::string_view kRow = "row ", kDay = "day ", kOpened = "opened";
+constexpr std::string_view kRow = "row ", kDay = "day ", kOpened = "opened", kBoard = "board ";
 constexpr int kSpeeds[] = {1, 2, 4};
 const Color kSpeedChosen = ui::kGold;
 const Color kSpeedOther{0.33f, 0.27f, 0.55f, 1};
@@ -37,6 +38,7 @@ std::string clock(double seconds) {
 std::string WatchScreen::launchRow(std::size_t row) { return std::string(kRow) + std::to_string(row); }
 std::string WatchScreen::launchDay(const Date& day) { return std::string(kDay) + toString(day); }
 std::string WatchScreen::launchOpened() { return std::string(kOpened); }
+std::string WatchScreen::launchBoard(const std::string& id) { return std::string(kBoard) + id; }
 
 std::optional<WatchScreen::Wanted> WatchScreen::wanted(std::string_view launch) {
     Wanted wanted;
@@ -55,6 +57,11 @@ std::optional<WatchScreen::Wanted> WatchScreen::wanted(std::string_view launch) 
     }
     if (launch == kOpened) {
         wanted.kind = Wanted::Kind::Opened;
+        return wanted;
+    }
+    if (launch.starts_with(kBoard) && launch.size() > kBoard.size()) {
+        wanted.kind = Wanted::Kind::Board;
+        wanted.boardId = std::string(launch.substr(kBoard.size()));
         return wanted;
     }
     return std::nullopt;
@@ -89,6 +96,8 @@ void WatchScreen::showCard(const std::string& heading, const std::string& lines,
     setText(message, lines);
     setShown(watchButton, watchable);
 }
+
+void WatchScreen::showFetching() { showCard("Watch", "Fetching the game from the world board...", false); }
 
 void WatchScreen::showChecking(float share) {
     showCard("Checking", "Playing the game through to see that it is real...\n" +
@@ -127,7 +136,8 @@ void buildWatchScene(Scene& scene, const std::string& backTo) {
     buildFittedView(scene, {0, 0, -10}, 9.6f, "sprites/background.svg");
     Navigation& menu = addNavigation(scene);
     auto& screen = scene.create("WatchScreen").add<WatchScreen>();
-    screen.backTo = backTo;
+    const auto wanted = WatchScreen::wanted(scene.launch());
+    screen.backTo = wanted && wanted->kind == WatchScreen::Wanted::Kind::Board ? kBoardScene : backTo;
     auto back = [&screen, &menu] {
         menu.playClick();
         screen.leave();

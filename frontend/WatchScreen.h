@@ -18,14 +18,16 @@ class WatchScreen : public BehaviourOf<WatchScreen> {
 public:
     // What the scene's launch text asks to see.
     struct Wanted {
-        enum class Kind { Row, Day, Opened };
+        enum class Kind { Row, Day, Opened, Board };
         Kind kind = Kind::Row;
         std::size_t row = 0;  // from 0
         Date day;
+        std::string boardId;  // of a game on the world board
     };
     static std::string launchRow(std::size_t row);
     static std::string launchDay(const Date& day);
     static std::string launchOpened();
+    static std::string launchBoard(const std::string& id);
     static std::optional<Wanted> wanted(std::string_view launch);
 
     ObjectRef card, title, message, watchButton;  // the card over the backdrop while nothing plays
@@ -65,6 +67,7 @@ public:
     std::string backTo;
 
     // What the app has to say.
+    void showFetching();
     void showChecking(float share);
     // A game passed on that replayed to the end it claims: what it was.
     void showVerified(std::int32_t score, bool won, double seconds, int kills, const std::optional<std::string>& daily);
@@ -82,7 +85,7 @@ private:
 };
 
 // The scene: the launch text (WatchScreen::launchRow and the others) says what to watch; the way
-// back leads to `backTo`.
+// back leads to `backTo`, or to the world board for a game of its.
 void buildWatchScene(Scene& scene, const std::string& backTo);
 
 }  // namespace swarm

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "frontend/BoardScreen.h"
 #include "frontend/DailyGame.h"
 #include "frontend/HighScoreTable.h"
 #include "frontend/Navigation.h"
@@ -316,6 +317,7 @@ void buildGameOverPanel(Scene& scene, EndOfGame& end, Navigation& menu) {
                                      [&menu] { menu.MainMenuGame(); }));
     settleBeforePress(ui::iconButton(scene, "scores", &panel, ui::kCentre, {300, -400}, 180, "sprites/ui_trophy.svg",
                                      [&menu] { menu.GoTo(kHighScoreScene); }));
+    addBoardOffer(scene, panel, menu, -590, kEndButtonsSettle);
     panel.setActive(false);
 }
 

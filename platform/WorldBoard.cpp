@@ -169,6 +169,7 @@ bool WorldBoard::takeOffer(std::string& why) {
     game.name = name();
     game.score = offered_->score;
     game.daily = offered_->daily;
+    game.serial = takenSerial_ = ++lastSerial_;
     games_.push_back(std::move(game));
     forgetOld();
     store();
@@ -179,6 +180,12 @@ bool WorldBoard::takeOffer(std::string& why) {
 
 bool WorldBoard::ownGame(std::string_view id) const {
     return std::any_of(games_.begin(), games_.end(), [id](const Sent& g) { return !g.id.empty() && g.id == id; });
+}
+
+const WorldBoard::Sent* WorldBoard::takenGame() const {
+    if (!offered_ || !offerTaken_) return nullptr;
+    const auto it = std::find_if(games_.begin(), games_.end(), [this](const Sent& g) { return g.serial == takenSerial_; });
+    return it == games_.end() ? nullptr : &*it;
 }
 
 WorldBoard::Sent* WorldBoard::gameWithId(std::string_view id) {
@@ -207,6 +214,7 @@ void WorldBoard::load() {
         // What cannot be sent or asked after is of no use.
         if (game.status == Status::Waiting ? !Prefs::plainFileName(game.file) : (!game.id.empty() && !gameId(game.id)))
             continue;
+        game.serial = ++lastSerial_;
         games_.push_back(std::move(game));
     }
 }
@@ -325,7 +333,7 @@ void WorldBoard::answerSend(const std::string& file, const HttpAnswer& answer) {
         game->file.clear();
         game->id = id;
         game->status = Status::Queued;
-        polls_[id] = Poll{now_ + kFirstPoll};
+        polls_[id] = Poll{now_ + kFirstPoll, 2 * kFirstPoll};
         sendDelay_ = kFirstRetry;
         sendAt_ = now_;
         store();

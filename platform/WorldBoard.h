@@ -102,10 +102,13 @@ public:
         Status status = Status::Waiting;
         std::int32_t verifiedScore = 0;
         std::string reason, detail;  // of a game rejected or refused
+        std::uint64_t serial = 0;    // this run's own number for it
     };
     // Oldest first.
     const std::vector<Sent>& games() const { return games_; }
     bool ownGame(std::string_view id) const;
+    // The game offered that the player put on the board, while it is still offered.
+    const Sent* takenGame() const;
 
     enum class Which { Daily, All };
     struct Entry {
@@ -175,6 +178,7 @@ private:
     std::unique_ptr<HttpClient> http_;
     std::optional<Finished> offered_;
     bool offerTaken_ = false;
+    std::uint64_t takenSerial_ = 0, lastSerial_ = 0;
     std::vector<Sent> games_;
     std::string deviceKey_;
     std::map<std::uint64_t, std::unique_ptr<InFlight>> inFlight_;

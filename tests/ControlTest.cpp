@@ -326,7 +326,7 @@ TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
         {R"({"cmd":"step","frame":3})", "unknown field \"frame\" for step (it takes frames, dt)"},
         {R"({"cmd":"state","verbose":true})", "unknown field \"verbose\" for state"},
         {R"({"cmd":"load"})", "missing \"scene\""},
-        {R"({"cmd":"load","scene":"moon"})", "unknown scene \"moon\" (scenes: splash, menu, game, highscores, watch)"},
+        {R"({"cmd":"load","scene":"moon"})", "unknown scene \"moon\" (scenes: splash, menu, game, highscores, watch, board)"},
         {R"({"cmd":"notify","title":"hi"})", "missing \"body\""},
         {R"({"cmd":"load","scene":"game","seed":"x"})", "\"seed\" must be a whole number"},
         {R"({"cmd":"load","scene":"game","daily":"2026-02-30"})", "\"daily\" must be a date, YYYY-MM-DD"},
@@ -339,6 +339,12 @@ TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
         {R"({"cmd":"touch","id":1,"phase":"began","x":1e300,"y":1})", "\"x\" and \"y\" must be within 1e+06 of 0"},
         {R"({"cmd":"press"})", "missing \"button\""},
         {R"({"cmd":"press","button":"nothing"})", "no button \"nothing\" can be pressed now (pressable now: "},
+        {R"({"cmd":"board","name":"x"})", "\"name\" must be 3 to 16 of"},
+        {R"({"cmd":"board","name":"Ada","address":"ftp://host"})", "\"address\" must be http://HOST:PORT"},
+        {R"({"cmd":"board","online":"yes"})", "\"online\" must be true or false"},
+        {R"({"cmd":"board","refresh":"weekly"})", "\"refresh\" must be daily or all"},
+        {R"({"cmd":"board","forget":false})", "\"forget\" takes true only"},
+        {R"({"cmd":"board","key":"abc"})", "unknown field \"key\" for board"},
     };
     const Json before = state();
     for (const auto& c : cases) {
@@ -353,6 +359,7 @@ TEST_F(ControlTest, MalformedLinesGetClearErrorsAndTheGameGoesOn) {
     const Json after = state();
     EXPECT_EQ(after["frame"], before["frame"]) << "no bad line runs a frame";
     EXPECT_EQ(after["spiders"], before["spiders"]);
+    EXPECT_EQ(after["board"], before["board"]) << "a board command refused sets nothing";
     EXPECT_EQ(send({{"cmd", "step"}, {"frames", 2}})["frame"], before["frame"].get<int>() + 2);
 }
 
@@ -410,7 +417,7 @@ TEST_F(ControlTest, StateHasTheSameFieldsInEveryScene) {
         "MainMenu.adPlayed",
         "handActive", "GameIsPaused", "frozenActive", "cure", "bubblePopped", "reverse", "reversey", "light",
         "music", "gameOver", "beamFiring", "revives", "LoaderBar", "bladeBar", "labels", "objects", "places", "endSummary",
-        "spiders", "daily", "watching"};
+        "spiders", "daily", "watching", "board"};
     const std::set<std::string> labels = {"bonus",      "scoreBoardObj",      "GameOverTextObj", "endTextObj",
                                           "HighScoreMsgObjOne", "HighScoreMsgObjTwo", "reviveText", "TutText"};
     const std::set<std::string> objects = {"GameOverObj", "ReviveBlock", "closeButton", "revive", "dragPiece",

@@ -1,0 +1,272 @@
+// The world board as the game reaches it, against a fake network: a game put on the board waits
+// in the preferences through a restart, goes again later and later while the board cannot take it
+// (sooner or later as Retry-After says), is asked after once taken until its verdict, and the
+// lists mark the device's own games.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Audio.h"
+#include "platform/Device.h"
+#include "platform/Json.h"
+#include "platform/Prefs.h"
+#include "platform/Settings.h"
+#include "platform/WorldBoard.h"
+#include "tests/TestEngine.h"
+
+namespace swarm::test {
+namespace {
+
+using platform::HttpAnswer;
+using platform::HttpRequest;
+using platform::WorldBoard;
+
+// What the game asked, and the answers the test has it give.
+struct Network {
+    std::vector<std::pair<std::uint64_t, HttpRequest>> asked;
+    std::vector<HttpAnswer> answers;
+    std::uint64_t sent = 0;
+
+    // The last request's number, answered as `status` with `body`.
+    void answerLast(int status, const std::string& body = "", std::optional<double> retryAfter = {}) {
+        HttpAnswer answer;
+        answer.request = asked.back().first;
+        answer.status = status;
+        answer.body = body;
+        answer.retryAfter = retryAfter;
+        answers.push_back(answer);
+    }
+    std::size_t count(const std::string& path) const {
+        return static_cast<std::size_t>(std::count_if(asked.begin(), asked.end(), [&](const auto& a) {
+            return a.second.url.ends_with(path);
+        }));
+    }
+};
+
+class FakeHttp final : public platform::HttpClient {
+public:
+    explicit FakeHttp(Network& network) : network_(network) {}
+    bool sends() const override { return true; }
+    std::uint64_t send(HttpRequest request) override {
+        network_.asked.emplace_back(++network_.sent, std::move(request));
+        return network_.sent;
+    }
+    std::vector<HttpAnswer> take() override { return std::exchange(network_.answers, {}); }
+
+private:
+    Network& network_;
+};
+
+constexpr const char* kAddress = "http://127.0.0.1:8080";
+
+class WorldBoardTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir = freshPrefsDir();
+    platform::Audio audio;
+    platform::Device device;
+    Network network;
+    std::unique_ptr<platform::Settings> settings;
+    std::unique_ptr<platform::Prefs> prefs;
+    std::unique_ptr<WorldBoard> board;
+
+    WorldBoardTest() { restart(); }
+    ~WorldBoardTest() override {
+        board.reset();
+        std::filesystem::remove_all(dir);
+    }
+    // As the game starting again: everything read from what was saved.
+    void restart() {
+        board.reset();
+        prefs = std::make_unique<platform::Prefs>(dir);
+        settings = std::make_unique<platform::Settings>(dir / "settings", audio, device);
+        board = std::make_unique<WorldBoard>(*prefs, *settings, std::make_unique<FakeHttp>(network));
+    }
+    void putGameOnBoard(const std::string& recording = "gzip bytes") {
+        board->setAddress(kAddress);
+        board->setName("Ada Lovelace");
+        board->offer({recording, 412, std::nullopt});
+        std::string why;
+        ASSERT_TRUE(board->takeOffer(why)) << why;
+    }
+    std::size_t posts() const { return network.count("/v1/games"); }
+};
+
+TEST(WorldBoardNames, OnlyNamesTheBoardTakesAreKept) {
+    const std::pair<const char*, bool> cases[] = {
+        {"Ada", true},         {"ada_99.x-Y", true},    {"Ada Lovelace", true}, {"sixteen letters!", false},
+        {"Sixteen letterss", true}, {"Seventeen letters", false}, {"Ab", false}, {" Ada", false},
+        {"Ada ", false},       {"Ada  L", false},       {"Ad\xc3\xa9", false},  {"a/b", false},
+        {"", false},           {"Ada\n", false},
+    };
+    for (const auto& [name, valid] : cases) EXPECT_EQ(WorldBoard::validName(name), valid) << "'" << name << "'";
+}
+
+TEST_F(WorldBoardTest, NothingCanBeSentUntilOnlineWithAnAddressAndAName) {
+    board->offer({"gzip bytes", 412, std::nullopt});
+    EXPECT_EQ(board->offerState(), WorldBoard::Offer::NoAddress) << "no board is set at first";
+    EXPECT_FALSE(board->setAddress("ftp://example.org"));
+    EXPECT_FALSE(board->setAddress("http://host/path"));
+    ASSERT_TRUE(board->setAddress("HTTP://Board.Example:8080/"));
+    EXPECT_EQ(board->address(), "http://board.example:8080");
+    EXPECT_EQ(board->offerState(), WorldBoard::Offer::NeedsName);
+    EXPECT_FALSE(board->setName("x"));
+    ASSERT_TRUE(board->setName("Ada"));
+    EXPECT_EQ(board->offerState(), WorldBoard::Offer::Ready);
+    board->setOnline(false);
+    EXPECT_EQ(board->offerState(), WorldBoard::Offer::Off);
+    std::string why;
+    EXPECT_FALSE(board->takeOffer(why));
+    board->deliver(100);
+    EXPECT_TRUE(network.asked.empty()) << "nothing at all goes while online features are off";
+}
+
+TEST_F(WorldBoardTest, AGameWaitsInThePreferencesThroughARestartAndGoesWithTheDevicesKey) {
+    putGameOnBoard("the recording");
+    board->deliver(0);
+    ASSERT_EQ(posts(), 1u);
+    const HttpRequest first = network.asked.back().second;
+    EXPECT_EQ(first.url, std::string(kAddress) + "/v1/games");
+    EXPECT_EQ(first.body, "the recording");
+    EXPECT_EQ(first.contentType, "application/gzip");
+    ASSERT_EQ(first.headers.size(), 2u);
+    EXPECT_EQ(first.headers[0], (std::pair<std::string, std::string>{"X-Player-Name", "Ada Lovelace"}));
+    const std::string key = first.headers[1].second;
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
+
+    // Killed before any answer: the game and the key are still there.
+    restart();
+    ASSERT_EQ(board->games().size(), 1u);
+    EXPECT_EQ(board->games()[0].status, WorldBoard::Status::Waiting);
+    const std::string file = board->games()[0].file;
+    ASSERT_TRUE(std::filesystem::exists(dir / file));
+    board->deliver(0);
+    ASSERT_EQ(posts(), 2u);
+    EXPECT_EQ(network.asked.back().second.body, "the recording");
+    EXPECT_EQ(network.asked.back().second.headers[1].second, key);
+    network.answerLast(202, R"({"id":"00ab12cd34ef5678","status":"queued"})");
+    board->deliver(0.5);
+    EXPECT_EQ(board->games()[0].status, WorldBoard::Status::Queued);
+    EXPECT_TRUE(board->ownGame("00ab12cd34ef5678"));
+    EXPECT_FALSE(std::filesystem::exists(dir / file)) << "the recording's file goes once the board has it";
+    restart();
+    EXPECT_EQ(board->games()[0].status, WorldBoard::Status::Queued) << "a game taken is asked after after a restart too";
+}
+
+TEST_F(WorldBoardTest, ASendThatFailsGoesAgainEachTimeTwiceAsLateOrAsRetryAfterSays) {
+    putGameOnBoard();
+    struct Try {
+        int status;
+        std::optional<double> retryAfter;
+        double wait;  // until the next try
+    };
+    // Retry-After sets the one wait; the back-off grows all the same.
+    const Try tries[] = {{0, {}, 2}, {0, {}, 4}, {503, 30.0, 30}, {500, {}, 16}, {429, 1.0, 1}, {0, {}, 64}, {0, {}, 128}};
+    double now = 0;
+    board->deliver(now);
+    for (const Try& t : tries) {
+        ASSERT_EQ(posts(), static_cast<std::size_t>(&t - tries + 1));
+        network.answerLast(t.status, R"({"error":"busy","code":"unavailable"})", t.retryAfter);
+        board->deliver(now);
+        board->deliver(now + t.wait - 0.01);
+        EXPECT_EQ(posts(), static_cast<std::size_t>(&t - tries + 1)) << "too soon after a " << t.status;
+        now += t.wait;
+        board->deliver(now);
+    }
+    EXPECT_EQ(board->games()[0].status, WorldBoard::Status::Waiting);
+}
+
+TEST_F(WorldBoardTest, AGameTakenIsAskedAfterUntilItsVerdict) {
+    struct Case {
+        const char* verdict;
+        WorldBoard::Status status;
+        std::int32_t verifiedScore;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"status":"verified","score":412})", WorldBoard::Status::Verified, 412, ""},
+        {R"({"status":"rejected","reason":"diverged","detail":"frame 9"})", WorldBoard::Status::Rejected, 0, "diverged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verdict);
+        network = {};
+        std::filesystem::remove_all(dir);
+        restart();
+        putGameOnBoard();
+        board->deliver(0);
+        network.answerLast(202, R"({"id":"abc123","status":"queued"})");
+        board->deliver(0);
+        // Asked after a second, then two, then four while it is queued.
+        double now = 0;
+        for (double wait : {1.0, 2.0, 4.0}) {
+            board->deliver(now + wait - 0.01);
+            const std::size_t asked = network.count("/v1/games/abc123");
+            now += wait;
+            board->deliver(now);
+            ASSERT_EQ(network.count("/v1/games/abc123"), asked + 1) << "after " << wait;
+            if (wait < 4) {
+                network.answerLast(200, R"({"status":"queued"})");
+                board->deliver(now);
+            }
+        }
+        network.answerLast(200, c.verdict);
+        board->deliver(now);
+        EXPECT_EQ(board->games()[0].status, c.status);
+        EXPECT_EQ(board->games()[0].verifiedScore, c.verifiedScore);
+        EXPECT_EQ(board->games()[0].reason, c.reason);
+        board->deliver(now + 1000);
+        EXPECT_EQ(network.count("/v1/games/abc123"), 3u) << "no more questions once it is decided";
+        restart();
+        EXPECT_EQ(board->games()[0].status, c.status) << "the verdict is kept";
+    }
+}
+
+TEST_F(WorldBoardTest, AGameTheBoardRefusesIsNotSentAgain) {
+    putGameOnBoard();
+    board->deliver(0);
+    network.answerLast(400, R"({"error":"the name is not one the board takes","code":"bad-name"})");
+    board->deliver(0);
+    board->deliver(1000);
+    EXPECT_EQ(posts(), 1u);
+    EXPECT_EQ(board->games()[0].status, WorldBoard::Status::Refused);
+    EXPECT_EQ(board->games()[0].reason, "bad-name");
+}
+
+TEST_F(WorldBoardTest, TheListsMarkTheDevicesOwnGamesUntilItForgetsThem) {
+    putGameOnBoard();
+    board->deliver(0);
+    network.answerLast(202, R"({"id":"beef","status":"queued"})");
+    board->deliver(0);
+    board->refresh(WorldBoard::Which::Daily, "2026-12-25");
+    EXPECT_EQ(board->board(WorldBoard::Which::Daily).listing, WorldBoard::Listing::Loading);
+    EXPECT_TRUE(network.asked.back().second.url.ends_with("/v1/board?daily=2026-12-25"));
+    network.answerLast(200, R"({"board":"2026-12-25","entries":[{"rank":1,"name":"Bo","score":900,"date":"2026-12-25","id":"cafe"},
+        {"rank":2,"name":"Ada","score":412,"date":"2026-12-25","id":"beef"},{"rank":3,"name":"Cy","score":5,"id":"../etc"}]})");
+    board->deliver(0);
+    const auto& shown = board->board(WorldBoard::Which::Daily);
+    ASSERT_EQ(shown.listing, WorldBoard::Listing::Shown);
+    ASSERT_EQ(shown.entries.size(), 3u);
+    EXPECT_FALSE(shown.entries[0].own);
+    EXPECT_TRUE(shown.entries[1].own);
+    EXPECT_EQ(shown.entries[2].id, "") << "an id that is none of the board's is never asked for";
+
+    board->refresh(WorldBoard::Which::All, "2026-12-25");
+    network.answers.push_back({network.asked.back().first, 0, "", {}, "connection refused"});
+    board->deliver(0);
+    EXPECT_EQ(board->board(WorldBoard::Which::All).listing, WorldBoard::Listing::Failed);
+    EXPECT_TRUE(board->board(WorldBoard::Which::All).unreachable);
+
+    board->forgetDevice();
+    EXPECT_EQ(network.asked.back().second.method, HttpRequest::Method::Delete);
+    EXPECT_TRUE(network.asked.back().second.url.find("/v1/devices/") != std::string::npos);
+    network.answerLast(200, R"({"deleted":1})");
+    board->deliver(0);
+    EXPECT_EQ(board->forgetting().deleted, 1);
+    EXPECT_TRUE(board->games().empty());
+    EXPECT_FALSE(board->board(WorldBoard::Which::Daily).entries[1].own);
+    restart();
+    EXPECT_TRUE(board->games().empty());
+}
+
+}  // namespace
+}  // namespace swarm::test
