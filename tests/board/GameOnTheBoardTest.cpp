@@ -1,0 +1,94 @@
+// The game and the world board's server together, over the real network on 127.0.0.1: a game
+// put on the board from its end screen is verified, listed with the device's own place marked,
+// and fetched back to be checked and watched here.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/Control.h"
+#include "app/GameRun.h"
+#include "scenes/SceneNames.h"
+#include "tests/ShortGame.h"
+#include "tests/board/BoardProcess.h"
+
+namespace swarm {
+namespace {
+
+using platform::Json;
+
+bool has(const Json& list, const std::string& value) { return std::find(list.begin(), list.end(), value) != list.end(); }
+
+TEST(GameOnTheBoard, AGamePutOnTheBoardIsVerifiedListedAsTheDevicesOwnAndWatchedAfterItIsCheckedHere) {
+    const std::filesystem::path dir = test::freshPrefsDir();
+    std::filesystem::create_directories(dir);
+    board::test::BoardProcess server("sqlite:" + (dir / "board.db").string());
+    ASSERT_TRUE(server.listening());
+
+    SessionConfig config = test::freshSession(5, dir / "game");
+    config.network = true;
+    config.boardAddress = "http://127.0.0.1:" + std::to_string(server.port());
+    GameRun run(config);
+    Control control(run);
+    auto send = [&](const Json& command) { return Json::parse(control.handle(command.dump())); };
+    auto state = [&] { return send({{"cmd", "state"}}); };
+    // Frames, with the network's answers coming in between them, until `done` says so.
+    auto stepUntil = [&](const std::function<bool(const Json&)>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        Json now = state();
+        while (!done(now) && std::chrono::steady_clock::now() < until) {
+            send({{"cmd", "step"}, {"frames", 10}});
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            now = state();
+        }
+        return now;
+    };
+
+    test::CarelessPlayer player;
+    player.play(run);
+    player.lift(run.engine());
+    ASSERT_EQ(run.session().result(), "lost");
+    send({{"cmd", "step"}, {"frames", 60}});
+    Json now = state();
+    EXPECT_EQ(now["board"]["offer"], "needs-name");
+    EXPECT_TRUE(has(now["buttons"], "chooseName"));
+    EXPECT_FALSE(has(now["buttons"], "putOnBoard")) << "greyed until the player has a name";
+    ASSERT_TRUE(send({{"cmd", "board"}, {"name", "Ada"}})["ok"]);
+    send({{"cmd", "step"}});
+    ASSERT_TRUE(send({{"cmd", "press"}, {"button", "putOnBoard"}})["ok"]);
+    now = stepUntil([](const Json& s) {
+        const Json& games = s["board"]["games"];
+        return !games.empty() && games[0]["status"] != "waiting" && games[0]["status"] != "queued";
+    });
+    const Json game = now["board"]["games"][0];
+    ASSERT_EQ(game["status"], "verified") << now["board"].dump();
+    EXPECT_EQ(game["verifiedScore"], game["score"]);
+    const GameObject* note = run.engine().scene().find("boardNote");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->get<Label>()->text, "Your game: verified " + game["score"].dump());
+
+    // On the all-time board, marked as this device's own.
+    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", kBoardScene}})["ok"]);
+    ASSERT_TRUE(send({{"cmd", "press"}, {"button", "boardAll"}})["ok"]);
+    now = stepUntil([](const Json& s) { return s["board"]["boards"]["all"]["listing"] != "loading"; });
+    const Json entries = now["board"]["boards"]["all"]["entries"];
+    ASSERT_EQ(entries.size(), 1u) << now["board"].dump();
+    EXPECT_EQ(entries[0]["id"], game["id"]);
+    EXPECT_EQ(entries[0]["name"], "Ada");
+    EXPECT_TRUE(entries[0]["own"]);
+
+    // Fetched, replayed here before it is called verified, then played.
+    ASSERT_TRUE(send({{"cmd", "press"}, {"button", "boardWatch1"}})["ok"]);
+    now = stepUntil([](const Json& s) {
+        return s["watching"].is_object() && s["watching"]["stage"] != "fetching" && s["watching"]["stage"] != "checking";
+    });
+    ASSERT_EQ(now["watching"]["stage"], "verified") << now["watching"].dump();
+    EXPECT_EQ(now["watching"]["score"], game["score"]);
+    ASSERT_TRUE(send({{"cmd", "press"}, {"button", "watch"}})["ok"]);
+    send({{"cmd", "step"}, {"frames", 5}});
+    EXPECT_EQ(state()["watching"]["stage"], "playing");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace swarm
