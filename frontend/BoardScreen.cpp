@@ -244,7 +244,7 @@ void BoardScreen::onFrame() {
     for (const auto& [tab, chosen] : {std::pair{dailyTab, daily}, std::pair{allTab, !daily}})
         if (Image* image = tab ? tab->get<Image>() : nullptr) image->color = chosen ? ui::kGold : ui::kButton;
     const WorldBoard::Board& board = worldBoard.board(which_);
-    setText(title, daily ? "Today" + (board.day.empty() ? std::string{} : ", " + board.day) : "All time");
+    setText(title, daily ? "The daily game of " + board.day : "The best games of all time");
 
     std::string said = unreachableText(worldBoard.reach());
     if (said.empty()) {
@@ -285,7 +285,7 @@ void BoardScreen::onFrame() {
     const auto& sent = worldBoard.games();
     int listed = 0;
     for (auto it = sent.rbegin(); it != sent.rend() && listed < 2; ++it, ++listed)
-        lines += "Your " + std::to_string(it->score) + ": " + sentGameText(*it) + "\n";
+        lines += "Your game of " + std::to_string(it->score) + ": " + sentGameText(*it) + "\n";
     if (!lines.empty()) lines.pop_back();
     setText(games, lines);
     setText(captionOf(forgetButton), forgetArmed_ ? "Sure? Press again" : "Forget my games");
@@ -325,10 +325,10 @@ void buildBoardScene(Scene& scene) {
             return Ref<Label>(&label);
         };
         r.rank = cell("rank", -420, 150, Label::Align::Left);
-        r.name = cell("name", -110, 460, Label::Align::Left);
+        r.name = cell("name", -20, 420, Label::Align::Left);
         r.score = cell("score", 210, 220, Label::Align::Right);
-        // Beside the name, over the row's top edge.
-        GameObject& tag = ui::widget(scene, "you", &row, ui::kCentre, {-300, 34}, {96, 40});
+        // Between the place and the name.
+        GameObject& tag = ui::widget(scene, "you", &row, ui::kCentre, {-300, 0}, {96, 48});
         tag.add<Image>().color = ui::kGold;
         r.own = &tag;
         Label& you = ui::label(tag, "you", 30, ui::kCard);

@@ -6,8 +6,8 @@
 // that the high scores outlive a reload, checks that the page's game is the native game frame for
 // frame (same seed, same taps, same state hash) and that the daily game is too, that WebGL and the
 // 2D canvas both show the native compositor's picture, prints how many frames of a throttled phone
-// miss 60 Hz on either, watches a kept game again, opens games passed on in files, and saves
-// screenshots.
+// miss 60 Hz on either, watches a kept game again, opens games passed on in files, puts a game on
+// a world board of its own and shows it there, and saves screenshots.
 // Usage: node tools/web/page_test.mjs PAGE_DIR NATIVE_EXECUTABLE SCREENSHOT_DIR
 import { spawn, spawnSync } from "node:child_process";
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -797,6 +797,65 @@ try {
           `${d.mean.toFixed(2)} levels, ${(d.farShare * 100).toFixed(3)}% of the pixels off by more than 12, over ` +
           `${(d.compared * 100).toFixed(0)}% of the ${d.size} pixels (the interface's surroundings left out); same game ${hash === recordedHash}`);
     await shot.context().close();
+  }
+
+  // ---- The world board: a game put on it from the page, verified by a board of the test's own ----
+  // The board's server beside the native game, on SQLite; the page reaches it from its own origin.
+  const boardStart = performance.now();
+  const boardDir = mkdtempSync(join(tmpdir(), "swarm-page-board-"));
+  const boardServer = spawn(join(dirname(nativeExecutable), "spider-swarm-board"),
+                            ["--listen", "127.0.0.1:0", "--db", `sqlite:${join(boardDir, "board.db")}`], { stdio: ["ignore", "pipe", "inherit"] });
+  process.on("exit", () => boardServer.kill());
+  try {
+    const boardPort = await new Promise((resolve, reject) => {
+      readline.createInterface({ input: boardServer.stdout }).once("line", (line) => resolve(+/127\.0\.0\.1:(\d+)/.exec(line)[1]));
+      boardServer.once("error", reject);
+      boardServer.once("exit", () => reject(new Error("the board's server did not start")));
+    });
+    const onBoard = await (await browser.newContext(kPhone)).newPage();
+    onBoard.on("pageerror", (e) => {
+      console.log("page error: " + e.message);
+      ++failures;
+    });
+    await onBoard.goto(`${origin}/?control&scene=menu&board=${encodeURIComponent(`http://127.0.0.1:${boardPort}`)}`);
+    await onBoard.waitForFunction(() => SwarmPage.firstFrameAt() !== null, null, { timeout: 15000 });
+    await onBoard.touchscreen.tap(195, 422);  // the overlay that lets sound play
+    const send = (command) => onBoard.evaluate((c) => SwarmPage.control(c), command);
+    await send({ cmd: "load", scene: "game", seed: kSeed });
+    // Frames, with the fetches' answers coming in between them, until `done` says so.
+    const stepUntil = async (done, what) => {
+      const until = performance.now() + 30000;
+      let state = await send({ cmd: "state" });
+      while (!done(state) && performance.now() < until) {
+        await send({ cmd: "step", frames: 10 });
+        await onBoard.waitForTimeout(20);
+        state = await send({ cmd: "state" });
+      }
+      check(done(state), what);
+      return state;
+    };
+    const named = await send({ cmd: "board", name: "Page Player" });
+    check(named.ok && named.board.address === `http://127.0.0.1:${boardPort}` && named.board.reach === "ready",
+          `the page's address names the board (${JSON.stringify(named.board?.reach)}, ${named.board?.address})`);
+    for (let state = await send({ cmd: "state" }); state.result === "running"; state = await send({ cmd: "state" }))
+      await send({ cmd: "step", frames: 600 });
+    await send({ cmd: "step", frames: 60 });
+    await onBoard.screenshot({ path: join(screenshotDir, "board-offer.png") });
+    check((await send({ cmd: "press", button: "putOnBoard" })).ok, "the end screen puts the game on the board");
+    const sent = await stepUntil((s) => s.board.games[0]?.status === "verified", "the board verifies the game sent from the page");
+    await send({ cmd: "load", scene: "board" });
+    await send({ cmd: "press", button: "boardAll" });
+    const listed = await stepUntil((s) => s.board.boards.all.listing === "shown", "the page shows the all-time board");
+    const entry = listed.board.boards.all.entries[0];
+    check(entry?.own && entry.id === sent.board.games[0].id && entry.score === sent.board.games[0].verifiedScore,
+          `the page's own game is on the board, marked as its own (${JSON.stringify(entry)})`);
+    await send({ cmd: "step", frames: 2 });
+    await onBoard.screenshot({ path: join(screenshotDir, "board.png") });
+    await onBoard.context().close();
+    console.log(`the world board's part of the page test took ${((performance.now() - boardStart) / 1000).toFixed(1)} s`);
+  } finally {
+    boardServer.kill();
+    rmSync(boardDir, { recursive: true, force: true });
   }
 
   // ---- How many frames of a phone miss 60 Hz, on each way of drawing ----
