@@ -31,11 +31,12 @@
 //                                          where the scene has none), result ("running",
 //                                          "won", "lost"); daily (the date of the daily game in
 //                                          play, "YYYY-MM-DD", else null); watching (a game watched
-//                                          again in the watch scene: {stage ("fetching", "checking",
-//                                          "verified", "playing", "ended" or "refused"), frame and
-//                                          frames of its recording (null before it plays),
-//                                          verified and score (of a file's check, else null)}, or
-//                                          null); board (as the board command replies); every shared static that is state of
+//                                          again in the watch scene: {stage ("fetching",
+//                                          "checking", "verified", "playing", "ended" or
+//                                          "refused"), frame and frames of its recording (null
+//                                          before it plays), verified and score (of a file's
+//                                          check, else null)}, or null); board (as the board
+//                                          command replies); every shared static that is state of
 //                                          play, by name (score, spiderCounter, inRow, adPlayed,
 //                                          MainMenu.adPlayed, handActive, GameIsPaused,
 //                                          frozenActive, cure, bubblePopped, and any a feature

@@ -12,6 +12,8 @@
 #include "platform/Prefs.h"
 #include "platform/Settings.h"
 #include "platform/WorldBoard.h"
+#include "frontend/TextEntry.h"
+#include "tests/FrontEndFixture.h"
 #include "tests/TestEngine.h"
 
 namespace swarm::test {
@@ -266,6 +268,46 @@ TEST_F(WorldBoardTest, TheListsMarkTheDevicesOwnGamesUntilItForgetsThem) {
     EXPECT_FALSE(board->board(WorldBoard::Which::Daily).entries[1].own);
     restart();
     EXPECT_TRUE(board->games().empty());
+}
+
+using BoardSettingsTest = FrontEndTest;
+
+TEST_F(BoardSettingsTest, TheKeyGridKeepsANameOrAnAddressOnlyOnceTheBoardWouldTakeIt) {
+    load("menu");
+    ASSERT_TRUE(press("settings"));
+    WorldBoard& board = t.engine.board();
+    auto type = [&](std::initializer_list<const char*> keys) {
+        for (const char* key : keys) ASSERT_TRUE(press(key)) << key;
+    };
+    auto field = [&] { return t.scene().find("TextEntryField")->get<Label>()->text; };
+
+    ASSERT_TRUE(press("boardName"));
+    ASSERT_TRUE(shown("TextEntry"));
+    EXPECT_FALSE(press("boardAddress")) << "the keys cover the settings";
+    type({"keyA", "keyD", "keyA"});
+    EXPECT_EQ(field(), "Ada_") << "a name starts with a capital, as a phone's keyboard does";
+    type({"entryDone"});
+    EXPECT_FALSE(shown("TextEntry"));
+    EXPECT_EQ(board.name(), "Ada");
+
+    // Too short: the panel stays and says why; the name kept is the last one.
+    ASSERT_TRUE(press("boardName"));
+    type({"keyErase", "keyErase", "keyErase", "keyShift", "keyB", "keyO", "entryDone"});
+    EXPECT_TRUE(shown("TextEntry"));
+    EXPECT_NE(t.scene().find("TextEntryHint")->get<Label>()->text.find("3 to 16"), std::string::npos);
+    type({"keySpace", "key7", "entryDone"});
+    EXPECT_EQ(board.name(), "Bo 7");
+
+    // An address in lower case, with ':' and '/' where a name has none.
+    ASSERT_TRUE(press("boardAddress"));
+    type({"keyH", "keyT", "keyT", "keyP", "keyColon", "keyUnderscore", "keyUnderscore", "keyB", "keyDot", "keyX", "entryDone"});
+    EXPECT_EQ(field(), "http://b.x_");
+    EXPECT_EQ(board.address(), "http://b.x");
+    ASSERT_TRUE(press("boardAddress"));
+    type({"keyColon", "entryDone"});
+    EXPECT_TRUE(shown("TextEntry")) << "no port after the colon";
+    type({"entryCancel"});
+    EXPECT_EQ(board.address(), "http://b.x");
 }
 
 }  // namespace
