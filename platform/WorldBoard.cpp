@@ -1,6 +1,7 @@
 #include "platform/WorldBoard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "platform/Json.h"
@@ -59,6 +60,12 @@ std::int32_t numberOf(const Json& object, const char* key) {
 
 // Worth another try later: no answer, or a board that is busy or in trouble.
 bool passing(int status) { return status == 0 || status == 408 || status == 429 || status >= 500; }
+
+// How long to wait before asking again: as Retry-After says, within reason, else `backOff`.
+double waitAfter(const HttpAnswer& answer, double backOff, double longest) {
+    const std::optional<double> asked = answer.retryAfter;
+    return asked && std::isfinite(*asked) ? std::clamp(*asked, 0.0, longest) : backOff;
+}
 
 // Why a request got no useful answer, in the board's words where it gave some.
 std::string problemOf(const HttpAnswer& answer) {
@@ -340,7 +347,7 @@ void WorldBoard::answerSend(const std::string& file, const HttpAnswer& answer) {
         return;
     }
     if (passing(answer.status) || answer.status == 200 || answer.status == 202) {
-        sendAt_ = now_ + (answer.retryAfter ? std::max(*answer.retryAfter, 0.0) : sendDelay_);
+        sendAt_ = now_ + waitAfter(answer, sendDelay_, kLongestRetry);
         sendDelay_ = std::min(sendDelay_ * 2, kLongestRetry);
         return;
     }
@@ -373,7 +380,7 @@ void WorldBoard::answerPoll(const std::string& id, const HttpAnswer& answer) {
         game->detail = textOf(body, "detail");
     } else {
         Poll& p = poll->second;
-        p.at = now_ + (answer.retryAfter ? std::max(*answer.retryAfter, 0.0) : p.delay);
+        p.at = now_ + waitAfter(answer, p.delay, kLongestPoll);
         p.delay = std::min(p.delay * 2, kLongestPoll);
         return;
     }

@@ -6,8 +6,8 @@
 // online features are off. A game put on the board waits in the preferences, its recording in a
 // file beside them, until the board has taken it, so that it survives the game being killed; a
 // try that finds no network, or a board that asks it to wait (429, 503, with Retry-After), is
-// made again later, each time twice as late up to kLongestRetry. Once taken, the game is asked
-// after until the board has verified or rejected it.
+// made again later, each time twice as late up to kLongestRetry, or as late as Retry-After says
+// within that. Once taken, the game is asked after until the board has verified or rejected it.
 //
 // It runs on the main thread: the requests' answers come in between frames (deliver()), and
 // reach only what the board's screens show, never the game's rules, its state or a recording.

@@ -4,6 +4,7 @@
 // lists mark the device's own games.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "platform/Audio.h"
@@ -162,8 +163,9 @@ TEST_F(WorldBoardTest, ASendThatFailsGoesAgainEachTimeTwiceAsLateOrAsRetryAfterS
         std::optional<double> retryAfter;
         double wait;  // until the next try
     };
-    // Retry-After sets the one wait; the back-off grows all the same.
-    const Try tries[] = {{0, {}, 2}, {0, {}, 4}, {503, 30.0, 30}, {500, {}, 16}, {429, 1.0, 1}, {0, {}, 64}, {0, {}, 128}};
+    // Retry-After sets the one wait, at most the longest; the back-off grows all the same.
+    const Try tries[] = {{0, {}, 2},     {0, {}, 4},         {503, 30.0, 30},  {500, {}, 16}, {429, 1.0, 1},
+                         {0, {}, 64},    {429, 1e9, 300},    {503, NAN, 256},  {0, {}, 300}};
     double now = 0;
     board->deliver(now);
     for (const Try& t : tries) {
