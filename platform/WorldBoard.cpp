@@ -74,6 +74,17 @@ std::string problemOf(const HttpAnswer& answer) {
     return said.empty() ? "the board answered " + std::to_string(answer.status) : said;
 }
 
+void fail(WorldBoard::Asked& asked, const HttpAnswer& answer, std::string problem) {
+    asked.listing = WorldBoard::Listing::Failed;
+    asked.unreachable = answer.status == 0;
+    asked.problem = std::move(problem);
+}
+
+Json stateOf(const WorldBoard::Asked& asked) {
+    return {{"listing", kListingNames[static_cast<int>(asked.listing)]}, {"unreachable", asked.unreachable},
+            {"problem", asked.problem}};
+}
+
 }  // namespace
 
 const char* toString(WorldBoard::Status status) { return kStatusNames[static_cast<int>(status)]; }
@@ -270,6 +281,17 @@ const std::string& WorldBoard::deviceKey() {
     return deviceKey_;
 }
 
+void WorldBoard::ask(Asked& asked, HttpRequest request, InFlight inFlight) {
+    if (reach() != Reach::Ready) {
+        asked.listing = Listing::Failed;
+        asked.unreachable = true;
+        asked.problem = "the board cannot be reached from here";
+        return;
+    }
+    asked.listing = Listing::Loading;
+    inFlight_[http_->send(std::move(request))] = std::make_unique<InFlight>(std::move(inFlight));
+}
+
 HttpRequest WorldBoard::request(HttpRequest::Method method, const std::string& path) const {
     HttpRequest request;
     request.method = method;
@@ -393,12 +415,9 @@ void WorldBoard::refresh(Which which, const std::string& today) {
     Board& board = boards_[index];
     if (board.listing == Listing::Loading) return;
     board = {};
-    if (reach() != Reach::Ready) return;
-    board.listing = Listing::Loading;
     board.day = today;
     const std::string query = which == Which::Daily ? "daily=" + today : "all";
-    inFlight_[http_->send(request(HttpRequest::Method::Get, "/v1/board?" + query))] =
-        std::make_unique<InFlight>(InFlight{InFlight::Kind::Board, {}, index});
+    ask(board, request(HttpRequest::Method::Get, "/v1/board?" + query), {InFlight::Kind::Board, {}, index});
 }
 
 void WorldBoard::answerBoard(std::size_t which, const HttpAnswer& answer) {
@@ -407,10 +426,7 @@ void WorldBoard::answerBoard(std::size_t which, const HttpAnswer& answer) {
     const Json body = answer.status == 200 && nestsNoDeeperThan(answer.body, 4) ? Json::parse(answer.body, nullptr, false) : Json();
     const auto entries = body.is_object() ? body.find("entries") : Json::const_iterator{};
     if (!body.is_object() || entries == body.end() || !entries->is_array()) {
-        board.listing = Listing::Failed;
-        board.unreachable = answer.status == 0;
-        board.problem = answer.status == 200 ? "the board's answer could not be read" : problemOf(answer);
-        return;
+        return fail(board, answer, answer.status == 200 ? "the board's answer could not be read" : problemOf(answer));
     }
     for (const Json& item : *entries) {
         if (!item.is_object()) continue;
@@ -436,15 +452,7 @@ void WorldBoard::fetchRecording(const std::string& id) {
         fetched_.problem = "no game of the board's";
         return;
     }
-    if (reach() != Reach::Ready) {
-        fetched_.listing = Listing::Failed;
-        fetched_.unreachable = true;
-        fetched_.problem = "the board cannot be reached from here";
-        return;
-    }
-    fetched_.listing = Listing::Loading;
-    inFlight_[http_->send(request(HttpRequest::Method::Get, "/v1/games/" + id + "/recording"))] =
-        std::make_unique<InFlight>(InFlight{InFlight::Kind::Fetch, id});
+    ask(fetched_, request(HttpRequest::Method::Get, "/v1/games/" + id + "/recording"), {InFlight::Kind::Fetch, id});
 }
 
 void WorldBoard::answerFetch(const HttpAnswer& answer) {
@@ -454,33 +462,19 @@ void WorldBoard::answerFetch(const HttpAnswer& answer) {
         fetched_.recording = answer.body;
         return;
     }
-    fetched_.listing = Listing::Failed;
-    fetched_.unreachable = answer.status == 0;
-    fetched_.problem = answer.status == 404 ? "the game is not on the board" : answer.status == 200 ? "the recording is too large" : problemOf(answer);
+    fail(fetched_, answer,
+         answer.status == 404 ? "the game is not on the board" : answer.status == 200 ? "the recording is too large" : problemOf(answer));
 }
 
 void WorldBoard::forgetDevice() {
     if (forgetting_.listing == Listing::Loading) return;
     forgetting_ = {};
-    if (reach() != Reach::Ready) {
-        forgetting_.listing = Listing::Failed;
-        forgetting_.unreachable = true;
-        forgetting_.problem = "the board cannot be reached from here";
-        return;
-    }
-    forgetting_.listing = Listing::Loading;
-    inFlight_[http_->send(request(HttpRequest::Method::Delete, "/v1/devices/" + deviceKey()))] =
-        std::make_unique<InFlight>(InFlight{InFlight::Kind::Forget, {}});
+    ask(forgetting_, request(HttpRequest::Method::Delete, "/v1/devices/" + deviceKey()), {InFlight::Kind::Forget, {}});
 }
 
 void WorldBoard::answerForget(const HttpAnswer& answer) {
     const Json body = parsedObject(answer.body);
-    if (answer.status != 200) {
-        forgetting_.listing = Listing::Failed;
-        forgetting_.unreachable = answer.status == 0;
-        forgetting_.problem = problemOf(answer);
-        return;
-    }
+    if (answer.status != 200) return fail(forgetting_, answer, problemOf(answer));
     forgetting_.listing = Listing::Shown;
     forgetting_.deleted = numberOf(body, "deleted");
     // Gone from the board, so from here: those still waiting too.
@@ -517,10 +511,7 @@ Json WorldBoard::state() const {
     Json boards;
     for (std::size_t i = 0; i < 2; ++i) {
         const Board& board = boards_[i];
-        Json b;
-        b["listing"] = kListingNames[static_cast<int>(board.listing)];
-        b["unreachable"] = board.unreachable;
-        b["problem"] = board.problem;
+        Json b = stateOf(board);
         Json entries = Json::array();
         for (const Entry& entry : board.entries)
             entries.push_back({{"rank", entry.rank}, {"name", entry.name}, {"score", entry.score}, {"id", entry.id}, {"own", entry.own}});
@@ -528,10 +519,10 @@ Json WorldBoard::state() const {
         boards[i == 0 ? "daily" : "all"] = std::move(b);
     }
     out["boards"] = std::move(boards);
-    out["fetched"] = {{"listing", kListingNames[static_cast<int>(fetched_.listing)]}, {"id", fetched_.id},
-                      {"problem", fetched_.problem}};
-    out["forgetting"] = {{"listing", kListingNames[static_cast<int>(forgetting_.listing)]},
-                         {"deleted", forgetting_.deleted}, {"problem", forgetting_.problem}};
+    out["fetched"] = stateOf(fetched_);
+    out["fetched"]["id"] = fetched_.id;
+    out["forgetting"] = stateOf(forgetting_);
+    out["forgetting"]["deleted"] = forgetting_.deleted;
     return out;
 }
 

@@ -119,34 +119,31 @@ public:
         bool own = false;
     };
     enum class Listing { NotAsked, Loading, Shown, Failed };
-    struct Board {
+    // How a question to the board stands.
+    struct Asked {
         Listing listing = Listing::NotAsked;
-        std::string day;  // of the daily board
-        std::vector<Entry> entries;
         bool unreachable = false;  // failed for want of an answer, not by the board's
         std::string problem;
+    };
+    struct Board : Asked {
+        std::string day;  // of the daily board
+        std::vector<Entry> entries;
     };
     // Asks for the board again; the daily one for `today`, "YYYY-MM-DD".
     void refresh(Which which, const std::string& today);
     const Board& board(Which which) const { return boards_[which == Which::Daily ? 0 : 1]; }
 
     // A verified game's recording, to be watched.
-    struct Fetched {
-        Listing listing = Listing::NotAsked;
+    struct Fetched : Asked {
         std::string id;
         std::string recording;  // gzip
-        bool unreachable = false;
-        std::string problem;
     };
     void fetchRecording(const std::string& id);
     const Fetched& fetched() const { return fetched_; }
 
     // Takes every game of this device off the board, and forgets them here.
-    struct Forgetting {
-        Listing listing = Listing::NotAsked;
+    struct Forgetting : Asked {
         int deleted = 0;
-        bool unreachable = false;
-        std::string problem;
     };
     void forgetDevice();
     const Forgetting& forgetting() const { return forgetting_; }
@@ -164,6 +161,8 @@ private:
     void store();
     const std::string& deviceKey();
     HttpRequest request(HttpRequest::Method method, const std::string& path) const;
+    // Sends the question `asked` stands for, or marks it failed where the board cannot be reached.
+    void ask(Asked& asked, HttpRequest request, InFlight inFlight);
     void sendDue();
     void answerSend(const std::string& file, const HttpAnswer& answer);
     void answerPoll(const std::string& id, const HttpAnswer& answer);
