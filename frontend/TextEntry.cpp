@@ -46,6 +46,7 @@ void TextEntry::open(Keys keys, const std::string& heading, const std::string& t
     if (shiftKey) shiftKey->setActive(keys == Keys::Name);
     if (spaceKey) spaceKey->setActive(keys == Keys::Name);
     if (colonKey) colonKey->setActive(keys == Keys::Address);
+    if (clearKey) clearKey->setActive(keys == Keys::Address);
     if (panel) panel->setActive(true);
     show();
 }
@@ -75,6 +76,11 @@ void TextEntry::type(char c) {
 
 void TextEntry::erase() {
     if (!text_.empty()) text_.pop_back();
+    show();
+}
+
+void TextEntry::clear() {
+    text_.clear();
     show();
 }
 
@@ -134,6 +140,7 @@ TextEntry& buildTextEntry(Scene& scene, Navigation& menu) {
     }
     entry.shiftKey = key("keyShift", {-400, y}, {180, kKeyHeight}, "Aa", [&entry] { entry.shift(); });
     entry.spaceKey = key("keySpace", {-40, y}, {500, kKeyHeight}, "space", [&entry] { entry.type(' '); });
+    entry.clearKey = key("keyClear", {-40, y}, {500, kKeyHeight}, "clear", [&entry] { entry.clear(); });
     key("keyErase", {370, y}, {240, kKeyHeight}, "Del", [&entry] { entry.erase(); });
     y -= kRowStep + 40;
     ui::textButton(scene, "entryCancel", &card, {-250, y}, {440, 130}, ui::kButton, "Cancel", [&entry, &menu] {

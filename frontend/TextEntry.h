@@ -12,7 +12,8 @@ namespace swarm {
 
 class TextEntry : public BehaviourOf<TextEntry> {
 public:
-    // Names take both cases, spaces and - _ .; addresses lower case and : / . -
+    // Names take both cases, spaces and - _ .; addresses lower case and : / . -, with a key that
+    // clears the whole, as a long address is typed again rather than mended
     enum class Keys { Name, Address };
     // The text to keep, or why it cannot be (empty: kept).
     using Check = std::function<std::string(const std::string& text)>;
@@ -20,12 +21,13 @@ public:
     ObjectRef panel;
     Ref<Label> title, field, hint;
     std::vector<Ref<Label>> letterCaptions;  // the keys whose caption follows the shift
-    ObjectRef shiftKey, spaceKey, colonKey;
+    ObjectRef shiftKey, spaceKey, colonKey, clearKey;
 
     template <class Self, class Visit>
     static void publicFields(Self& s, Visit&& v) {
         v("panel", s.panel); v("title", s.title); v("field", s.field); v("hint", s.hint);
         v("shiftKey", s.shiftKey); v("spaceKey", s.spaceKey); v("colonKey", s.colonKey);
+        v("clearKey", s.clearKey);
     }
 
     void open(Keys keys, const std::string& heading, const std::string& text, const std::string& advice, Check check);
@@ -35,6 +37,7 @@ public:
     // Bound to the keys.
     void type(char c);
     void erase();
+    void clear();
     void shift();
     void done();
     void cancel();

@@ -302,6 +302,7 @@ TEST_F(BoardSettingsTest, TheKeyGridKeepsANameOrAnAddressOnlyOnceTheBoardWouldTa
 
     // An address in lower case, with ':' and '/' where a name has none.
     ASSERT_TRUE(press("boardAddress"));
+    EXPECT_FALSE(press("keySpace"));
     type({"keyH", "keyT", "keyT", "keyP", "keyColon", "keyUnderscore", "keyUnderscore", "keyB", "keyDot", "keyX", "entryDone"});
     EXPECT_EQ(field(), "http://b.x_");
     EXPECT_EQ(board.address(), "http://b.x");
@@ -310,6 +311,10 @@ TEST_F(BoardSettingsTest, TheKeyGridKeepsANameOrAnAddressOnlyOnceTheBoardWouldTa
     EXPECT_TRUE(shown("TextEntry")) << "no port after the colon";
     type({"entryCancel"});
     EXPECT_EQ(board.address(), "http://b.x");
+    // Cleared, no board is set.
+    ASSERT_TRUE(press("boardAddress"));
+    type({"keyClear", "entryDone"});
+    EXPECT_EQ(board.address(), "");
 }
 
 }  // namespace
