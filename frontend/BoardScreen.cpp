@@ -231,6 +231,7 @@ void BoardScreen::forget() {
     }
     forgetArmed_ = false;
     engine().board().forgetDevice();
+    listAfterForgetting_ = true;
 }
 
 void BoardScreen::onFrame() {
@@ -239,6 +240,10 @@ void BoardScreen::onFrame() {
     if (!asked_) {
         asked_ = true;
         show(which_);
+    }
+    if (listAfterForgetting_ && worldBoard.forgetting().listing != WorldBoard::Listing::Loading) {
+        listAfterForgetting_ = false;
+        if (worldBoard.forgetting().listing == WorldBoard::Listing::Shown) show(which_);
     }
     const bool daily = which_ == WorldBoard::Which::Daily;
     for (const auto& [tab, chosen] : {std::pair{dailyTab, daily}, std::pair{allTab, !daily}})

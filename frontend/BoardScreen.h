@@ -73,6 +73,7 @@ private:
 
     platform::WorldBoard::Which which_ = platform::WorldBoard::Which::Daily;
     bool asked_ = false, forgetArmed_ = false;
+    bool listAfterForgetting_ = false;  // the board is asked again once this device's games are off it
 };
 
 void buildBoardScene(Scene& scene);

@@ -1,6 +1,6 @@
 // The game and the world board's server together, over the real network on 127.0.0.1: a game
 // put on the board from its end screen is verified, listed with the device's own place marked,
-// and fetched back to be checked and watched here.
+// fetched back to be checked and watched here, and taken off the board with the device's games.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -87,6 +87,19 @@ TEST(GameOnTheBoard, AGamePutOnTheBoardIsVerifiedListedAsTheDevicesOwnAndWatched
     ASSERT_TRUE(send({{"cmd", "press"}, {"button", "watch"}})["ok"]);
     send({{"cmd", "step"}, {"frames", 5}});
     EXPECT_EQ(state()["watching"]["stage"], "playing");
+
+    // Taken off the board, after the player says so twice; the board shown is asked again.
+    ASSERT_TRUE(send({{"cmd", "load"}, {"scene", kBoardScene}})["ok"]);
+    ASSERT_TRUE(send({{"cmd", "press"}, {"button", "boardAll"}})["ok"]);
+    ASSERT_TRUE(send({{"cmd", "press"}, {"button", "forgetDevice"}})["ok"]);
+    EXPECT_EQ(state()["board"]["forgetting"]["listing"], "not-asked");
+    ASSERT_TRUE(send({{"cmd", "press"}, {"button", "forgetDevice"}})["ok"]);
+    now = stepUntil([](const Json& s) {
+        return s["board"]["forgetting"]["listing"] != "loading" && s["board"]["boards"]["all"]["listing"] == "shown";
+    });
+    EXPECT_EQ(now["board"]["forgetting"]["deleted"], 1) << now["board"].dump();
+    EXPECT_TRUE(now["board"]["games"].empty());
+    EXPECT_TRUE(now["board"]["boards"]["all"]["entries"].empty()) << now["board"].dump();
     std::filesystem::remove_all(dir);
 }
 
