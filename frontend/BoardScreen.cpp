@@ -1,5 +1,8 @@
 #include "frontend/BoardScreen.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "frontend/ButtonPress.h"
 #include "frontend/Navigation.h"
 #include "frontend/ScreenFit.h"

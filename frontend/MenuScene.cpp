@@ -1,5 +1,7 @@
 #include "frontend/MenuScene.h"
 
+#include <memory>
+
 #include "frontend/BoardScreen.h"
 #include "frontend/ButtonPress.h"
 #include "frontend/Navigation.h"
