@@ -53,6 +53,7 @@ std::string plainReason(std::string_view reason) {
     static constexpr Plain kPlain[] = {
         {"unreadable", "the recording could not be read"},
         {"too-large", "the recording is too large"},
+        {"other-rules", "it was played by another version of the game"},
         {"not-one-game", "the recording holds more than one game"},
         {"changed-rules", "the game's rules were changed"},
         {"step-not-allowed", "the game ran at a speed the game does not allow"},
@@ -62,10 +63,13 @@ std::string plainReason(std::string_view reason) {
         {"unfinished", "the game had not ended"},
         {"crashed", "the board could not replay it"},
         {"timed-out", "it took the board too long to replay"},
-        {"wrong-date", "a daily game sent for another day"},
-        {"copied", "the same game was sent from another device"},
-        {"not-verifiable", "it was played by another version of the game"},
+        {"wrong-date", "a daily game sent on another day than its own"},
+        {"copied", "the same game is on the board already"},
+        {"not-verifiable", "the board could not finish replaying it"},
         {"bad-name", "the board does not take that name"},
+        {"damaged-gzip", "the recording was damaged on the way"},
+        {"not-gzip", "the recording was damaged on the way"},
+        {"not-a-recording", "the recording could not be read"},
         {"lost", "its recording was lost on this device"},
     };
     for (const Plain& p : kPlain)
