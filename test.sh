@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, then builds and runs every test twice: with g++, and with clang under AddressSanitizer
 # and UndefinedBehaviorSanitizer, whose build also runs each fuzz target for a short while; then
-# the advert service's tests (they need only the engine layer) under ThreadSanitizer. These builds
-# are lightly optimised (the tests' own code not at all), without debug information, and built a
-# few files at a time as one (a unity build, which parses each header once per batch): the
-# quickest that run it all. Last, it builds the web page and tests it in a browser. Each part
+# the advert service's and the native network's tests (they need only the engine layer) under
+# ThreadSanitizer. These builds are lightly optimised (the tests' own code not at all), without
+# debug information, and built a few files at a time as one (a unity build, which parses each
+# header once per batch): the quickest that run it all. Last, it builds the web page and tests it in a browser. Each part
 # says how long it took: the whole must stay well within what CI allows.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -36,8 +36,9 @@ clang_build() {
 }
 tsan_build() {
   CXX=g++ cmake -S . -B build/tsan "${quick[@]}" -DSWARM_THREAD_SANITIZE=ON -DSWARM_BOARD=OFF >/dev/null
-  cmake --build build/tsan -j"$jobs" --target swarm_advert_tests
+  cmake --build build/tsan -j"$jobs" --target swarm_advert_tests swarm_network_tests
   TSAN_OPTIONS="halt_on_error=1" build/tsan/swarm_advert_tests
+  TSAN_OPTIONS="halt_on_error=1" build/tsan/swarm_network_tests
 }
 # The web build, played in Debian's Chromium as a phone and checked against the native game.
 page() {
