@@ -253,8 +253,8 @@ void BoardScreen::onFrame() {
         if (worldBoard.forgetting().listing == WorldBoard::Listing::Shown) show(which_);
     }
     const bool daily = which_ == WorldBoard::Which::Daily;
-    for (const auto& [tab, chosen] : {std::pair{dailyTab, daily}, std::pair{allTab, !daily}})
-        if (Image* image = tab ? tab->get<Image>() : nullptr) image->color = chosen ? ui::kGold : ui::kButton;
+    ui::showChosen(dailyTab.get(), daily);
+    ui::showChosen(allTab.get(), !daily);
     const WorldBoard::Board& board = worldBoard.board(which_);
     setText(title, daily ? "The daily game of " + board.day : "The best games of all time");
 

@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::string_view kRow = "row ", kDay = "day ", kOpened = "opened", kBoard = "board ";
 constexpr int kSpeeds[] = {1, 2, 4};
-const Color kSpeedChosen = ui::kGold;
-const Color kSpeedOther{0.33f, 0.27f, 0.55f, 1};
 
 void setText(const ObjectRef& holder, const std::string& text) {
     if (Label* label = holder ? holder->get<Label>() : nullptr) label->text = text;
@@ -84,9 +82,7 @@ void WatchScreen::setSpeed(int speed) {
 }
 
 void WatchScreen::showSpeed() {
-    for (int i = 0; i < 3; ++i)
-        if (Image* image = speedButtons[i] ? speedButtons[i]->get<Image>() : nullptr)
-            image->color = kSpeeds[i] == speed_ ? kSpeedChosen : kSpeedOther;
+    for (int i = 0; i < 3; ++i) ui::showChosen(speedButtons[i].get(), kSpeeds[i] == speed_);
 }
 
 void WatchScreen::showCard(const std::string& heading, const std::string& lines, bool watchable) {
@@ -169,7 +165,7 @@ void buildWatchScene(Scene& scene, const std::string& backTo) {
         const int speed = kSpeeds[i];
         screen.speedButtons[i] = &ui::textButton(scene, "watchSpeed" + std::to_string(speed), &bar,
                                                  {-280.0f + 135.0f * static_cast<float>(i), -60}, {120, 110},
-                                                 kSpeedOther, std::to_string(speed) + "x", [&screen, speed] { screen.setSpeed(speed); });
+                                                 ui::kButton, std::to_string(speed) + "x", [&screen, speed] { screen.setSpeed(speed); });
     }
     ui::iconButton(scene, "watchSkip", &bar, ui::kCentre, {140, -60}, 120, "sprites/ui_skip.svg", [&screen] { screen.skipToEnd(); });
     screen.shareButton = &ui::iconButton(scene, "watchShare", &bar, ui::kCentre, {290, -60}, 110, "sprites/ui_share.svg",

@@ -57,6 +57,13 @@ GameObject& textButton(Scene& scene, const std::string& id, GameObject* parent, 
     return object;
 }
 
+void showChosen(GameObject* button, bool chosen) {
+    if (!button) return;
+    if (Image* image = button->get<Image>()) image->color = chosen ? kGold : kButton;
+    if (GameObject* caption = button->findChild("Caption"))
+        if (Label* label = caption->get<Label>()) label->color = chosen ? kInkOnGold : Color::white();
+}
+
 Slider& slider(GameObject& object, float maxValue, Color fill) {
     auto& bar = object.add<Slider>();
     bar.minValue = 0;

@@ -23,6 +23,8 @@ inline const Color kButton{0.33f, 0.27f, 0.55f, 1};
 inline const Color kGreen{0.30f, 0.62f, 0.32f, 1};
 inline const Color kBeamBlue{0.35f, 0.85f, 1.0f, 1};
 inline const Color kStreakOrange{1.0f, 0.55f, 0.15f, 1};
+// Text on gold, where white would hardly show.
+inline const Color kInkOnGold{0.11f, 0.09f, 0.17f, 1};
 
 // A widget placed by its anchor (and pivot) in the parent's rect, or on the screen.
 GameObject& widget(Scene& scene, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 position,
@@ -36,6 +38,9 @@ GameObject& iconButton(Scene& scene, const std::string& id, GameObject* parent, 
                        float side, const std::string& sprite, std::function<void()> onClick);
 GameObject& textButton(Scene& scene, const std::string& id, GameObject* parent, Vec2 position, Vec2 size,
                        Color color, const std::string& caption, std::function<void()> onClick);
+
+// A text button of a row of choices shown as the one chosen (gold, its caption dark) or another.
+void showChosen(GameObject* button, bool chosen);
 
 // A bar from 0 to `maxValue`, filled in `fill`.
 Slider& slider(GameObject& object, float maxValue, Color fill);
