@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/GameRun.h"
+#include "platform/Json.h"
 #include "spiders/Spider.h"
 #include "tests/BotGame.h"
 
@@ -25,6 +26,29 @@ inline std::string joined(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) text += line + "\n";
     return text;
 }
+
+// The recording's lines with one of them changed, as the JSON it holds, and joined again: the
+// edits a cheat or a damaged file would make.
+class EditedRecording {
+public:
+    explicit EditedRecording(const std::string& text) : lines(linesOf(text)) {
+        for (std::size_t i = 0; i < lines.size() && !firstTap; ++i)
+            if (lines[i].find("\"down\"") != std::string::npos) firstTap = i;
+    }
+
+    template <class Change>
+    std::string edited(std::size_t index, Change change) const {
+        auto changed = lines;
+        platform::Json line = platform::Json::parse(changed[index]);
+        change(line);
+        changed[index] = line.dump();
+        return joined(changed);
+    }
+
+    std::vector<std::string> lines;
+    std::size_t firstTap = 0;  // the line of the first finger put down; 0 where none is
+    std::size_t last() const { return lines.size() - 1; }
+};
 
 // Taps awake spiders, which splits them, and now and then a sleeper, which kills it: a game of
 // a minute at most, lost with a few kills.

@@ -60,18 +60,11 @@ TEST_F(VerifyTest, AWholeGameVerifiesWithTheScoreItShowed) {
 }
 
 TEST_F(VerifyTest, ARecordingChangedOrImpossibleIsRefusedWithItsReason) {
-    const auto good = linesOf(recording);
-    std::size_t firstDown = 0;
-    for (std::size_t i = 0; i < good.size() && !firstDown; ++i)
-        if (good[i].find("\"down\"") != std::string::npos) firstDown = i;
+    const test::EditedRecording recordingOf(recording);
+    const auto& good = recordingOf.lines;
+    const std::size_t firstDown = recordingOf.firstTap;
     ASSERT_GT(firstDown, 0u);
-    auto edited = [&](std::size_t index, auto change) {
-        auto lines = good;
-        Json line = Json::parse(lines[index]);
-        change(line);
-        lines[index] = line.dump();
-        return joined(lines);
-    };
+    auto edited = [&](std::size_t index, auto change) { return recordingOf.edited(index, change); };
     auto inserted = [&](std::size_t before, std::vector<std::string> extra) {
         auto lines = good;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(before), extra.begin(), extra.end());

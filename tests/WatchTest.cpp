@@ -107,17 +107,10 @@ TEST_F(WatchTest, AKeptGameVerifiesAsItsFileWhereverItBegan) {
 // The same file changed in any way that matters is refused, and says why.
 TEST_F(WatchTest, AFileChangedInAnyWayIsRefusedWithItsReason) {
     std::string why;
-    const auto good = linesOf(*platform::gunzipped(kept[0], kLongestRecording, why));
-    std::size_t firstDown = 0;
-    for (std::size_t i = 0; i < good.size() && !firstDown; ++i)
-        if (good[i].find("\"down\"") != std::string::npos) firstDown = i;
-    auto edited = [&](std::size_t index, auto change) {
-        auto lines = good;
-        Json line = Json::parse(lines[index]);
-        change(line);
-        lines[index] = line.dump();
-        return platform::gzipped(joined(lines));
-    };
+    const test::EditedRecording recording(*platform::gunzipped(kept[0], kLongestRecording, why));
+    const auto& good = recording.lines;
+    const std::size_t firstDown = recording.firstTap;
+    auto edited = [&](std::size_t index, auto change) { return platform::gzipped(recording.edited(index, change)); };
     const std::size_t last = good.size() - 1;
     std::string bomb = platform::gzipped(std::string(kLongestRecording + 1, ' '));
     const struct {

@@ -27,24 +27,13 @@ namespace {
 using platform::Json;
 using test::awaitVerdict;
 using test::BoardProcess;
+using swarm::test::joined;
+using swarm::test::linesOf;
 
 std::string deviceKey(int n) {
     char key[33];
     std::snprintf(key, sizeof key, "%032x", n);
     return key;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
 }
 
 httplib::Result send(httplib::Client& client, const std::string& gzip, const std::string& key, const std::string& name = "Ada") {
@@ -197,17 +186,10 @@ TEST_P(BoardTest, AGameSentIsVerifiedListedAndCanBeWatched) {
 TEST_P(BoardTest, AChangedRecordingIsRejectedWithItsReason) {
     BoardProcess server(db.url());
     httplib::Client client = server.client();
-    const auto good = linesOf(recording);
-    std::size_t firstDown = 0;
-    for (std::size_t i = 0; i < good.size() && !firstDown; ++i)
-        if (good[i].find("\"down\"") != std::string::npos) firstDown = i;
-    auto edited = [&](std::size_t index, auto change) {
-        auto lines = good;
-        Json line = Json::parse(lines[index]);
-        change(line);
-        lines[index] = line.dump();
-        return joined(lines);
-    };
+    const swarm::test::EditedRecording recordingOf(recording);
+    const auto& good = recordingOf.lines;
+    const std::size_t firstDown = recordingOf.firstTap;
+    auto edited = [&](std::size_t index, auto change) { return recordingOf.edited(index, change); };
     const struct {
         const char* what;
         std::string text;
