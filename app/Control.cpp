@@ -67,7 +67,8 @@ void onlyFields(const Json& command, std::initializer_list<std::string_view> all
         std::string list;
         for (std::string_view a : allowed) {
             known = known || key == a;
-            list += (list.empty() ? "" : ", ") + std::string(a);
+            if (!list.empty()) list += ", ";
+            list += a;
         }
         if (!known)
             throw CommandError{"unknown field \"" + excerpt(key) + "\" for " +
